@@ -1,0 +1,103 @@
+#include <vector>
+
+#include "game/generate.hpp"
+
+namespace pyrelle {
+
+namespace {
+
+constexpr std::uint8_t kOpen = static_cast<std::uint8_t>(Tile::Open);
+constexpr std::uint8_t kRock = static_cast<std::uint8_t>(Tile::Rock);
+
+bool on_outer_rings(const Cave& cave, std::int32_t x, std::int32_t y) {
+    return x < 2 || y < 2 || x >= cave.width - 2 || y >= cave.height - 2;
+}
+
+void seed_grid(Cave& cave, Rng& rng) {
+    for (std::int32_t y = 0; y < cave.height; ++y)
+        for (std::int32_t x = 0; x < cave.width; ++x)
+            cave.tiles[cave.index(x, y)] =
+                on_outer_rings(cave, x, y) || rng.next_f32() < 0.45f ? kRock : kOpen;
+}
+
+// One pass of the cellular rule: more than 4 rock neighbours -> rock, exactly 4 -> unchanged,
+// fewer -> open. The two outer rings stay rock, so inner cells never look outside the grid.
+void smooth(const Cave& from, Cave& to) {
+    const std::int32_t w = from.width;
+    for (std::int32_t y = 0; y < from.height; ++y) {
+        for (std::int32_t x = 0; x < w; ++x) {
+            const std::size_t i = from.index(x, y);
+            if (on_outer_rings(from, x, y)) {
+                to.tiles[i] = kRock;
+                continue;
+            }
+            const std::uint8_t* up = &from.tiles[i - static_cast<std::size_t>(w)];
+            const std::uint8_t* row = &from.tiles[i];
+            const std::uint8_t* down = &from.tiles[i + static_cast<std::size_t>(w)];
+            const int rock =
+                up[-1] + up[0] + up[1] + row[-1] + row[1] + down[-1] + down[0] + down[1];
+            to.tiles[i] = rock > 4 ? kRock : rock == 4 ? from.tiles[i] : kOpen;
+        }
+    }
+}
+
+// Labels the 4-connected open regions in scan order and turns every open cell outside the
+// largest one (the last found on equal sizes) into rock. Returns the size kept.
+std::size_t keep_largest_region(Cave& cave, std::vector<std::int32_t>& labels,
+                                std::vector<std::int32_t>& queue) {
+    const std::size_t cells = cave.tiles.size();
+    labels.assign(cells, -1);
+    queue.resize(cells);
+    std::int32_t region_count = 0;
+    std::int32_t best_label = -1;
+    std::size_t best_size = 0;
+    for (std::size_t start = 0; start < cells; ++start) {
+        if (cave.tiles[start] != kOpen || labels[start] != -1) continue;
+        const std::int32_t label = region_count++;
+        std::size_t read = 0, write = 0;
+        labels[start] = label;
+        queue[write++] = static_cast<std::int32_t>(start);
+        while (read < write) {
+            const std::int32_t i = queue[read++];
+            const std::int32_t x = i % cave.width;
+            const std::int32_t y = i / cave.width;
+            const Cell neighbours[4] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+            for (const Cell& n : neighbours) {
+                if (!is_open(cave, n.x, n.y)) continue;
+                const std::size_t j = cave.index(n.x, n.y);
+                if (labels[j] != -1) continue;
+                labels[j] = label;
+                queue[write++] = static_cast<std::int32_t>(j);
+            }
+        }
+        if (write >= best_size) {
+            best_size = write;
+            best_label = label;
+        }
+    }
+    for (std::size_t i = 0; i < cells; ++i)
+        if (cave.tiles[i] == kOpen && labels[i] != best_label) cave.tiles[i] = kRock;
+    return best_size;
+}
+
+}  // namespace
+
+Cave carve_cave(std::int32_t width, std::int32_t height, std::uint64_t seed) {
+    const std::size_t cells = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    Cave cave{std::vector<std::uint8_t>(cells, kRock), width, height};
+    Cave scratch = cave;
+    std::vector<std::int32_t> labels, queue;
+    const float needed = 0.32f * static_cast<float>(width * height);
+    for (std::uint64_t attempt = 0;; ++attempt) {
+        Rng rng = Rng::seeded(seed + 7919u * attempt);
+        seed_grid(cave, rng);
+        for (int pass = 0; pass < 5; ++pass) {
+            smooth(cave, scratch);
+            cave.tiles.swap(scratch.tiles);
+        }
+        const std::size_t kept = keep_largest_region(cave, labels, queue);
+        if (kept > 0 && static_cast<float>(kept) >= needed) return cave;
+    }
+}
+
+}  // namespace pyrelle
