@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/float_math.hpp"
-#include "engine/rng.hpp"
+#include "engine/math/float_math.hpp"
+#include "engine/math/rng.hpp"
 
 namespace pyrelle {
 namespace {

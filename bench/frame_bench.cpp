@@ -8,11 +8,11 @@
 #include <variant>
 #include <vector>
 
-#include "cli.hpp"
-#include "engine/step_loop.hpp"
+#include "engine/loop/step_loop.hpp"
 #include "game/game.hpp"
-#include "headless.hpp"
-#include "startup.hpp"
+#include "shell/cli.hpp"
+#include "shell/headless.hpp"
+#include "shell/startup.hpp"
 
 namespace pyrelle {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "game/generate.hpp"
-#include "game/level.hpp"
+#include "game/level/generate.hpp"
+#include "game/level/level.hpp"
 
 namespace pyrelle {
 namespace {

@@ -2,8 +2,8 @@
 // fully glowing, 8 companions, all pollen present, a burst in flight.
 #include <benchmark/benchmark.h>
 
-#include "game/generate.hpp"
-#include "game/render.hpp"
+#include "game/draw/render.hpp"
+#include "game/level/generate.hpp"
 
 namespace pyrelle {
 namespace {

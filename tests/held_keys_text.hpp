@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "engine/step_loop.hpp"
+#include "engine/loop/step_loop.hpp"
 
 namespace pyrelle::fixtures {
 

@@ -4,8 +4,8 @@
 // 0), the first few of them, and the time taken.
 //
 // MPFR alone would take days for 2^32 arguments, so the C library's double function serves as a
-// filter (Reference::checked, tests/engine/float_math_reference.hpp): glibc documents at most 1
-// unit in the last place of double for sin, cos, exp, exp2 and pow, so when its result lies
+// filter (Reference::checked, tests/engine/math/float_math_reference.hpp): glibc documents at most
+// 1 unit in the last place of double for sin, cos, exp, exp2 and pow, so when its result lies
 // further than 32 double units from every float midpoint (and from the overflow threshold), the
 // float nearest to it is the correctly rounded one. Only when it is that close, or when fmath
 // disagrees with it, does MPFR decide, and only MPFR's verdict counts as a failure. About one
@@ -27,8 +27,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/float_math.hpp"
-#include "tests/engine/float_math_reference.hpp"
+#include "engine/math/float_math.hpp"
+#include "tests/engine/math/float_math_reference.hpp"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "engine/float_math.hpp"
+#include "engine/math/float_math.hpp"
 #include "float_bits.hpp"
 
 namespace {

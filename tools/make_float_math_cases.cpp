@@ -14,7 +14,7 @@
 
 #include <mpfr.h>
 
-#include "tests/engine/float_math_reference.hpp"
+#include "tests/engine/math/float_math_reference.hpp"
 
 namespace {
 

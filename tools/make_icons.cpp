@@ -10,9 +10,9 @@
 #include <iterator>
 #include <vector>
 
-#include "engine/png.hpp"
-#include "game/generate.hpp"
-#include "game/render.hpp"
+#include "engine/image/png.hpp"
+#include "game/draw/render.hpp"
+#include "game/level/generate.hpp"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Checks the four-lane helpers of engine/simd.hpp lane by lane against the scalar rule each
+// Checks the four-lane helpers of engine/math/simd.hpp lane by lane against the scalar rule each
 // one stands for, on a table of awkward values (NaN, signed zeros, infinities, subnormals,
 // halves, saturation) and on pseudo-random ones, and prints a hash of every result: SSE2 on
 // the desktop, WebAssembly's SIMD and the lane-by-lane fallback in the browser builds (in
@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/simd.hpp"
+#include "engine/math/simd.hpp"
 #include "float_bits.hpp"
 
 namespace {

@@ -20,7 +20,7 @@ set(PYRELLE_WEB_LINK_OPTIONS
 # build and its Node.js twin share.
 set(PYRELLE_WEB_FEATURES -msimd128 -mbulk-memory)
 set(PYRELLE_SCALAR_SOURCES)
-foreach(library pyrelle_engine pyrelle_game pyrelle_shell pyrelle_platform)
+foreach(library ${PYRELLE_LIBRARIES} pyrelle_platform)
   target_compile_options(${library} PRIVATE ${PYRELLE_WEB_FEATURES})
   get_target_property(sources ${library} SOURCES)
   list(APPEND PYRELLE_SCALAR_SOURCES ${sources})
@@ -31,7 +31,7 @@ target_link_libraries(pyrelle_scalar_objects PUBLIC pyrelle_build_flags ${UNISTR
 
 target_compile_options(pyrelle PRIVATE ${PYRELLE_WEB_FEATURES})
 target_link_options(pyrelle PRIVATE ${PYRELLE_WEB_LINK_OPTIONS} -mbulk-memory)
-add_executable(pyrelle_scalar src/main.cpp)
+add_executable(pyrelle_scalar src/shell/main.cpp)
 set_target_properties(pyrelle_scalar PROPERTIES OUTPUT_NAME pyrelle-scalar)
 target_link_libraries(pyrelle_scalar PRIVATE pyrelle_scalar_objects)
 target_link_options(pyrelle_scalar PRIVATE ${PYRELLE_WEB_LINK_OPTIONS})
@@ -44,11 +44,11 @@ target_link_options(pyrelle_scalar PRIVATE ${PYRELLE_WEB_LINK_OPTIONS})
 # Node.js's fetch, which takes no file paths.
 set(PYRELLE_NODE_LINK_OPTIONS ${PYRELLE_WEB_INLINING} -sENVIRONMENT=node -sNODERAWFS=1
                               -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -sEXIT_RUNTIME=1)
-add_executable(pyrelle_node src/main.cpp)
+add_executable(pyrelle_node src/shell/main.cpp)
 target_compile_options(pyrelle_node PRIVATE ${PYRELLE_WEB_FEATURES})
 target_link_libraries(pyrelle_node PRIVATE pyrelle_shell pyrelle_platform)
 target_link_options(pyrelle_node PRIVATE ${PYRELLE_NODE_LINK_OPTIONS} -mbulk-memory)
-add_executable(pyrelle_node_scalar src/main.cpp)
+add_executable(pyrelle_node_scalar src/shell/main.cpp)
 target_link_libraries(pyrelle_node_scalar PRIVATE pyrelle_scalar_objects)
 target_link_options(pyrelle_node_scalar PRIVATE ${PYRELLE_NODE_LINK_OPTIONS})
 # The float functions' check, for the same comparison (tools/float_math_cases_check.cpp).

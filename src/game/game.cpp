@@ -3,9 +3,9 @@
 #include <cmath>
 #include <utility>
 
-#include "game/generate.hpp"
-#include "game/records_place.hpp"
-#include "game/world.hpp"
+#include "game/level/generate.hpp"
+#include "game/records/records_place.hpp"
+#include "game/world/world.hpp"
 
 namespace pyrelle {
 namespace {

@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/canvas.hpp"
-#include "engine/input.hpp"
-#include "engine/synth.hpp"
-#include "game/autopilot.hpp"
-#include "game/daily_records.hpp"
+#include "engine/image/canvas.hpp"
+#include "engine/loop/input.hpp"
+#include "engine/sound/synth.hpp"
+#include "game/draw/render.hpp"
 #include "game/ghost.hpp"
-#include "game/level.hpp"
-#include "game/records.hpp"
-#include "game/records_place.hpp"
-#include "game/render.hpp"
+#include "game/level/autopilot.hpp"
+#include "game/level/level.hpp"
+#include "game/records/daily_records.hpp"
+#include "game/records/records.hpp"
+#include "game/records/records_place.hpp"
 #include "game/sound_cues.hpp"
 
 namespace pyrelle {

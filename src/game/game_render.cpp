@@ -2,13 +2,15 @@
 #include <cmath>
 #include <string>
 
-#include "engine/float_math.hpp"
-#include "engine/text.hpp"
-#include "game/biome.hpp"
-#include "game/daily_records.hpp"
+#include "engine/image/text.hpp"
+#include "engine/math/float_math.hpp"
+#include "game/draw/hud.hpp"
+#include "game/draw/screens.hpp"
 #include "game/game.hpp"
-#include "game/screens.hpp"
-#include "game/world.hpp"
+#include "game/game_victory.hpp"
+#include "game/records/daily_records.hpp"
+#include "game/world/biome.hpp"
+#include "game/world/world.hpp"
 
 namespace pyrelle {
 namespace {

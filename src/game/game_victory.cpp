@@ -5,12 +5,13 @@
 #include <cmath>
 #include <string>
 
-#include "engine/float_math.hpp"
-#include "engine/simd.hpp"
-#include "engine/text.hpp"
+#include "engine/image/text.hpp"
+#include "engine/math/float_math.hpp"
+#include "engine/math/simd.hpp"
+#include "game/draw/screens.hpp"
 #include "game/game.hpp"
-#include "game/screens.hpp"
-#include "game/world.hpp"
+#include "game/game_victory.hpp"
+#include "game/world/world.hpp"
 
 namespace pyrelle {
 namespace {

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <utility>
 
-#include "engine/saturating.hpp"
-#include "game/level.hpp"
+#include "engine/math/saturating.hpp"
+#include "game/level/level.hpp"
 
 namespace pyrelle {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/canvas.hpp"
-#include "game/vec2.hpp"
-#include "game/world.hpp"
+#include "engine/image/canvas.hpp"
+#include "game/world/vec2.hpp"
+#include "game/world/world.hpp"
 
 namespace pyrelle {
 

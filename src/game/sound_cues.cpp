@@ -4,7 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "game/vec2.hpp"
+#include "game/world/vec2.hpp"
 
 namespace pyrelle {
 

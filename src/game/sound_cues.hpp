@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/synth.hpp"
-#include "game/level.hpp"
+#include "engine/sound/synth.hpp"
+#include "game/level/level.hpp"
 
 namespace pyrelle {
 

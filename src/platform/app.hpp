@@ -1,8 +1,8 @@
 #pragma once
 #include <string>
 
+#include "engine/loop/step_loop.hpp"
 #include "engine/result.hpp"
-#include "engine/step_loop.hpp"
 
 namespace pyrelle {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "engine/synth.hpp"
+#include "engine/sound/synth.hpp"
 
 namespace pyrelle {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "game/daily_records.hpp"
-#include "game/records.hpp"
+#include "game/records/daily_records.hpp"
+#include "game/records/records.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

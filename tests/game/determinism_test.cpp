@@ -4,9 +4,9 @@
 #include <cmath>
 #include <utility>
 
-#include "game/autopilot.hpp"
 #include "game/fixtures.hpp"
-#include "game/generate.hpp"
+#include "game/level/autopilot.hpp"
+#include "game/level/generate.hpp"
 
 namespace pyrelle {
 namespace {

@@ -4,10 +4,11 @@
 #include <cmath>
 #include <string>
 
-#include "engine/canvas.hpp"
-#include "engine/canvas_reference.hpp"
+#include "engine/image/canvas.hpp"
+#include "engine/image/canvas_reference.hpp"
+#include "game/draw/screens.hpp"
 #include "game/game.hpp"
-#include "game/screens.hpp"
+#include "game/game_victory.hpp"
 
 namespace pyrelle::reference {
 

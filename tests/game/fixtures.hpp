@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "file_fixtures.hpp"
-#include "game/cave.hpp"
-#include "game/level.hpp"
+#include "game/level/level.hpp"
+#include "game/world/cave.hpp"
 
 namespace pyrelle::fixtures {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <sstream>
 
-#include "engine/step_loop.hpp"
+#include "engine/loop/step_loop.hpp"
 #include "game/fixtures.hpp"
-#include "game/generate.hpp"
+#include "game/level/generate.hpp"
 
 namespace pyrelle {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/step_loop.hpp"
+#include "engine/loop/step_loop.hpp"
 #include "game/game.hpp"
 #include "game/state_hash.hpp"
 

@@ -1,4 +1,6 @@
-#include "game/screens.hpp"
+#include "game/draw/screens.hpp"
+#include "game/draw/hud.hpp"
+#include "game/game_victory.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +9,7 @@
 #include <functional>
 #include <random>
 
-#include "engine/text.hpp"
+#include "engine/image/text.hpp"
 #include "game/end_screen_reference.hpp"
 #include "game/game.hpp"
 

@@ -1,4 +1,4 @@
-#include "cli.hpp"
+#include "shell/cli.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ghost_builder.hpp"
+#include "shell/ghost_builder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/step_loop.hpp"
+#include "engine/loop/step_loop.hpp"
 #include "file_fixtures.hpp"
-#include "session.hpp"
-#include "startup.hpp"
+#include "shell/session.hpp"
+#include "shell/startup.hpp"
 
 namespace pyrelle {
 namespace {

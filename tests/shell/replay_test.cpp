@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "file_fixtures.hpp"
-#include "replay.hpp"
+#include "shell/replay.hpp"
 
 namespace pyrelle {
 namespace {
@@ -209,7 +209,7 @@ TEST(ReplayFile, ARunCountTheRestOfTheFileCannotHoldIsRefusedAtOnce) {
             std::vector<std::uint8_t> bytes = encode_replay(bare_replay());
             bytes.resize(24);
             bytes.push_back(static_cast<std::uint8_t>(count));  // below 128: one byte
-            bytes.push_back(0xFF);                               // a run with bad keys
+            bytes.push_back(0xFF);                              // a run with bad keys
             bytes.resize(25 + left, 0x01);
             EXPECT_EQ(reason(bytes), count > left / 2 ? "fichier tronqué" : "données invalides")
                 << count << " runs in " << left << " bytes";

@@ -1,10 +1,10 @@
-#include "session_loop.hpp"
+#include "shell/session_loop.hpp"
 
 #include <gtest/gtest.h>
 
 #include <optional>
 
-#include "startup.hpp"
+#include "shell/startup.hpp"
 
 namespace pyrelle {
 namespace {

@@ -1,13 +1,13 @@
-#include "session.hpp"
+#include "shell/session.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
-#include "engine/step_loop.hpp"
+#include "engine/loop/step_loop.hpp"
 #include "file_fixtures.hpp"
-#include "game/autopilot.hpp"
-#include "startup.hpp"
+#include "game/level/autopilot.hpp"
+#include "shell/startup.hpp"
 
 namespace pyrelle {
 namespace {

@@ -1,4 +1,4 @@
-#include "startup.hpp"
+#include "shell/startup.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "cli.hpp"
-#include "game/generate.hpp"
+#include "game/level/generate.hpp"
+#include "shell/cli.hpp"
 
 namespace pyrelle {
 namespace {

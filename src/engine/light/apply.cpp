@@ -5,11 +5,11 @@
 #include <limits>
 #include <type_traits>
 
-#include "engine/lanes.hpp"
 #include "engine/light/layout.hpp"
 #include "engine/light/light_map.hpp"
 #include "engine/light/planes.hpp"
-#include "engine/simd.hpp"
+#include "engine/math/lanes.hpp"
+#include "engine/math/simd.hpp"
 
 #if PYRELLE_EIGHT_LANES
 #include <immintrin.h>

@@ -19,7 +19,7 @@
 #include "engine/light/layout.hpp"
 #include "engine/light/light_map.hpp"
 #include "engine/light/planes.hpp"
-#include "engine/simd.hpp"
+#include "engine/math/simd.hpp"
 
 namespace pyrelle {
 

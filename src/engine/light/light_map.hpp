@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/canvas.hpp"
+#include "engine/image/canvas.hpp"
 #include "engine/light/source.hpp"
 #include "engine/light/staircase_reach.hpp"
 

@@ -2,7 +2,7 @@
 // The light map's cells hold red, green and blue side by side; its loops want one
 // channel at a time.
 #include "engine/light/light_map.hpp"
-#include "engine/simd.hpp"
+#include "engine/math/simd.hpp"
 
 namespace pyrelle {
 

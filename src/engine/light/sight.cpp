@@ -20,7 +20,7 @@
 
 #include "engine/light/falloff.hpp"
 #include "engine/light/light_map.hpp"
-#include "engine/simd.hpp"
+#include "engine/math/simd.hpp"
 
 namespace pyrelle {
 

@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/cell_walk.hpp"
+#include "engine/math/cell_walk.hpp"
 
 namespace pyrelle {
 

@@ -18,9 +18,9 @@
 #include <thread>
 #include <variant>
 
-#include "engine/period.hpp"
-#include "engine/playback.hpp"
-#include "engine/samples.hpp"
+#include "engine/sound/period.hpp"
+#include "engine/sound/playback.hpp"
+#include "engine/sound/samples.hpp"
 
 namespace pyrelle {
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "engine/view_fit.hpp"
+#include "engine/loop/view_fit.hpp"
 #include "platform/sdl/pads.hpp"
 
 namespace pyrelle {

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "engine/pad_keys.hpp"
+#include "engine/loop/pad_keys.hpp"
 
 namespace pyrelle {
 

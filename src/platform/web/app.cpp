@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/pad_keys.hpp"
+#include "engine/loop/pad_keys.hpp"
 #include "platform/app.hpp"
 
 namespace pyrelle {
