@@ -66,27 +66,48 @@ Game Game::create(std::uint64_t seed, Records records, std::optional<std::filesy
     return game;
 }
 
-void Game::save() {
+void Game::save(LockWait wait) {
+    records_unsaved = false;
     if (!save_records || !records_file) return;
-    prepare_records_folder(*records_file, older_records_file);
-    Result<Records> saved = records.save(*records_file);
+    if (const Result<void> ready = prepare_records_folder(*records_file, older_records_file);
+        !ready.ok()) {
+        reports.push_back("records non sauvegardés (" + records_file->string() +
+                          ") : " + ready.error());
+        return;
+    }
+    Result<Records> saved = records.save(*records_file, wait);
     if (saved.ok()) {
         records = std::move(saved).value();
         older_records_file.reset();
+    } else if (lock_busy(saved)) {
+        records_unsaved = true;
     } else {
         reports.push_back(saved.error());
     }
 }
 
-void Game::save_daily() {
+void Game::save_daily(LockWait wait) {
+    daily_unsaved = false;
     if (!save_records || !records_file || !daily_date) return;
-    prepare_records_folder(*records_file, older_records_file);
-    Result<DailyRecords> saved = daily.save(daily_records_path(*records_file), *records_file);
+    if (const Result<void> ready = prepare_records_folder(*records_file, older_records_file);
+        !ready.ok()) {
+        reports.push_back("records du jour non sauvegardés (" +
+                          daily_records_path(*records_file).string() + ") : " + ready.error());
+        return;
+    }
+    Result<DailyRecords> saved = daily.save(daily_records_path(*records_file), *records_file, wait);
     if (saved.ok()) {
         daily = std::move(saved).value();
+    } else if (lock_busy(saved)) {
+        daily_unsaved = true;
     } else {
         reports.push_back(saved.error());
     }
+}
+
+void Game::save_pending(LockWait wait) {
+    if (records_unsaved) save(wait);
+    if (daily_unsaved) save_daily(wait);
 }
 
 void Game::start_daily(std::uint32_t date) {
@@ -144,6 +165,8 @@ void Game::return_to_title() {
     fresh.volume = volume;
     fresh.reports = std::move(reports);
     fresh.older_records_file = std::move(older_records_file);
+    fresh.records_unsaved = records_unsaved;
+    fresh.daily_unsaved = daily_unsaved;
     fresh.reduced_motion = reduced_motion;
     fresh.ghost.wanted = ghost.wanted;
     fresh.ghost.run = std::move(ghost.run);

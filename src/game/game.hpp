@@ -76,6 +76,10 @@ struct Game {
     // Lines for the player's terminal (a save that failed), oldest first: whoever runs the
     // game says them and empties the list.
     std::vector<std::string> reports;
+    // Saves that found the records lock held by another program: the records stay in memory
+    // until save_pending gets them written.
+    bool records_unsaved = false;
+    bool daily_unsaved = false;
 
     // A new game: the title level of depth 1 and the records from where they are kept.
     static Game create(std::uint64_t seed);
@@ -96,6 +100,9 @@ struct Game {
     // Plays the cave of the day `date` (the game seed is already the day's) and reads its
     // best times from beside the records.
     void start_daily(std::uint32_t date);
+    // Tries again the saves that found the lock held (while playing, now and then; at the
+    // close, once with kAtClose, which always writes).
+    void save_pending(LockWait wait);
 
   private:
     Game(std::uint64_t seed, Level first_level);
@@ -105,8 +112,8 @@ struct Game {
     void step_transition(const Input& input, float dt);
     void play_level_sounds();
     void play_ambient(float dt);
-    void save();
-    void save_daily();
+    void save(LockWait wait = kWhilePlaying);
+    void save_daily(LockWait wait = kWhilePlaying);
     void record_daily_time();
 };
 

@@ -74,6 +74,10 @@ int run_headless(PlaySession& session, Game& game, std::uint32_t frames, bool id
         print_reports(session);
         if (!go_on) break;
     }
+    // Saves that waited for the records lock are done before the summary, which ends the
+    // output.
+    session.close();
+    print_reports(session);
     Canvas picture(kViewWidth, kViewHeight);
     game.render(picture);
 

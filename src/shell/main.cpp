@@ -104,6 +104,10 @@ int main(int argc, char** argv) {
                      ? pyrelle::run_headless(session, game, *options.headless_frames, options.idle,
                                              options.shot_path)
                      : run_window(session, game, options.fullscreen);
+    if (!options.headless_frames) {
+        session.close();
+        print_reports(session);
+    }
     if (session.mismatch()) {
         // The window's loop said it when it stopped there; a headless run says it after its
         // summary.

@@ -26,10 +26,31 @@ bool PlaySession::step(const Keys& live, float dt) {
     const bool go_on = game_.step(input, dt);
     if (watched_ && !replay_over_ && (!go_on || player_.done())) finish_replay();
     if (game_.screen == Screen::Victory && before != Screen::Victory &&
-        (game_.new_record || game_.new_daily_record))
-        save_best_run();
+        (game_.new_record || game_.new_daily_record)) {
+        save_best_run({recording(), game_.run_time, game_.night, game_.new_record,
+                       game_.new_daily_record, game_.daily_date},
+                      kWhilePlaying);
+    }
+    if (++steps_since_retry_ >= kSaveRetrySteps) {
+        steps_since_retry_ = 0;
+        retry_saves(kWhilePlaying);
+    }
     keep_ghost_ready(before);
     return go_on;
+}
+
+void PlaySession::close() {
+    retry_saves(kAtClose);
+}
+
+void PlaySession::retry_saves(LockWait wait) {
+    game_.save_pending(wait);
+    // The best run is written only beside its time: once the records hold it.
+    if (pending_best_run_ && !game_.records_unsaved && !game_.daily_unsaved) {
+        const PendingBestRun run = std::move(*pending_best_run_);
+        pending_best_run_.reset();
+        save_best_run(run, wait);
+    }
 }
 
 Replay PlaySession::recording() const {
@@ -42,28 +63,35 @@ void PlaySession::finish_replay() {
     if (got != watched_->end) mismatch_ = describe_mismatch(watched_->end, got);
 }
 
-void PlaySession::save_best_run() {
+void PlaySession::save_best_run(const PendingBestRun& run, LockWait wait) {
     if (!game_.save_records || !game_.records_file) return;
+    if (game_.records_unsaved || game_.daily_unsaved) {
+        pending_best_run_ = run;
+        return;
+    }
     const std::filesystem::path& records_file = *game_.records_file;
-    const Result<FileLock> lock = lock_records(records_file);
+    const RecordsLock lock = lock_records(records_file, wait);
+    if (lock.busy) {
+        pending_best_run_ = run;
+        return;
+    }
     // Another game may have saved a better time since this one saved its own: its best run
     // stays beside its time.
-    const float time = game_.run_time;
-    if (game_.new_record && holds_best_time(Records::load(records_file), game_.night, time))
-        write_best_run(best_run_path(records_file, game_.night));
-    if (game_.new_daily_record && game_.daily_date) {
-        const DailyRecords day = daily_records_of(
-            DailyRecords::load(daily_records_path(records_file)), *game_.daily_date);
-        const std::optional<float>& best = game_.night ? day.best_time_night : day.best_time;
-        if (best && two_decimals(*best) == two_decimals(time))
-            write_best_run(daily_run_path(records_file, game_.night));
+    if (run.record && holds_best_time(Records::load(records_file), run.night, run.time))
+        write_best_run(best_run_path(records_file, run.night), run.replay);
+    if (run.daily && run.date) {
+        const DailyRecords day =
+            daily_records_of(DailyRecords::load(daily_records_path(records_file)), *run.date);
+        const std::optional<float>& best = run.night ? day.best_time_night : day.best_time;
+        if (best && two_decimals(*best) == two_decimals(run.time))
+            write_best_run(daily_run_path(records_file, run.night), run.replay);
     }
     // The next run races this one.
-    ghosts_[game_.night ? 1 : 0] = GhostSlot{};
+    ghosts_[run.night ? 1 : 0] = GhostSlot{};
 }
 
-void PlaySession::write_best_run(const std::filesystem::path& path) {
-    if (const Result<void> written = write_replay(path, recording()); !written.ok()) {
+void PlaySession::write_best_run(const std::filesystem::path& path, const Replay& replay) {
+    if (const Result<void> written = write_replay(path, replay); !written.ok()) {
         game_.reports.push_back("meilleure partie non enregistrée (" + path.string() +
                                 ") : " + written.error());
     }

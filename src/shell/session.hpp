@@ -35,6 +35,8 @@ class PlaySession {
     // What the game and the session have to report since the last call (failed saves), as
     // lines for standard error.
     std::vector<std::string> take_reports() { return std::exchange(game_.reports, {}); }
+    // At the close: the saves still waiting for the records lock, at the close's patience.
+    void close();
 
   private:
     Game& game_;
@@ -54,9 +56,23 @@ class PlaySession {
     };
     std::array<GhostSlot, 2> ghosts_;
 
+    // A best run whose save found the records lock held: its replay as it stood at the
+    // victory, written once the records are.
+    struct PendingBestRun {
+        Replay replay;
+        float time = 0.0f;
+        bool night = false;
+        bool record = false;
+        bool daily = false;
+        std::optional<std::uint32_t> date;
+    };
+    std::optional<PendingBestRun> pending_best_run_;
+    std::uint32_t steps_since_retry_ = 0;
+
     void finish_replay();
-    void save_best_run();
-    void write_best_run(const std::filesystem::path& path);
+    void retry_saves(LockWait wait);
+    void save_best_run(const PendingBestRun& run, LockWait wait);
+    void write_best_run(const std::filesystem::path& path, const Replay& replay);
     void keep_ghost_ready(Screen before);
     std::optional<std::filesystem::path> ghost_path() const;
 };
@@ -64,6 +80,9 @@ class PlaySession {
 // Steps of a best run's replay played per step of the game while its ghost is being made:
 // a short run is ready within a second or two of the title, and a frame is barely slower.
 inline constexpr std::uint32_t kGhostStepsPerStep = 120;
+
+// Steps between two tries of saves that found the records lock held: a second.
+inline constexpr std::uint32_t kSaveRetrySteps = 60;
 
 // Where the game stands after `steps` steps.
 ReplayCheck replay_check(const Game& game, std::uint32_t steps);

@@ -98,11 +98,11 @@ expect_eq "image par le lien" "$(stat -c %s target.png)" 1555923
 capture ./pyrelle --headless 10 --seed 1 --shot /dev/null --record absent/run.rpl
 expect_eq "statut --record sans dossier" "$STATUS" 2
 expect_eq "message --record sans dossier" "$ERR" \
-    "relecture non enregistrée (absent/run.rpl) : No such file or directory"
+    "relecture non enregistrée (absent/run.rpl) : fichier ou dossier introuvable"
 mkdir records && touch records/.tmp
 capture ./pyrelle --headless 10 --seed 1 --shot /dev/null --record records/
 expect_eq "statut --record dossier" "$STATUS" 2
-expect_eq "message --record dossier" "$ERR" "relecture non enregistrée (records/) : Is a directory"
+expect_eq "message --record dossier" "$ERR" "relecture non enregistrée (records/) : c'est un dossier"
 expect_eq "fichiers du dossier" "$(ls -A records)" ".tmp"
 capture ./pyrelle --headless 10 --seed 1 --shot /dev/null --record /dev/null
 expect_eq "statut --record /dev/null" "$STATUS" 0
@@ -127,7 +127,7 @@ printf 'old' >full/run.rpl
 capture prlimit --fsize=1024 ./pyrelle --headless 50000 --seed 1 --shot /dev/null --record full/run.rpl
 expect_eq "statut --record disque plein" "$STATUS" 1
 expect_eq "message --record disque plein" "$(printf '%s\n' "$ERR" | sed -n 3p)" \
-    "relecture non enregistrée (full/run.rpl) : File too large"
+    "relecture non enregistrée (full/run.rpl) : fichier trop gros"
 expect_eq "ancienne relecture" "$(cat full/run.rpl)" "old"
 expect_eq "fichiers après l'échec de --record" "$(ls -A full)" "$(printf 'run.rpl\nshot.png')"
 

@@ -52,7 +52,7 @@ check_refused() {  # file, reason
 check_refused truncated.rpl "fichier tronqué"
 check_refused random.rpl "pas un fichier de relecture"
 check_refused folder.rpl "pas un fichier ordinaire"
-check_refused absent.rpl "No such file or directory"
+check_refused absent.rpl "fichier ou dossier introuvable"
 
 # A window game recorded with --record and closed in the middle of a run replays to its end.
 export ASAN_OPTIONS=detect_leaks=0  # allocations the windowing libraries keep until exit

@@ -254,7 +254,7 @@ TEST(ReplayFile, OnlySmallRegularFilesAreRead) {
     EXPECT_EQ(read_reason(dir.path), "pas un fichier ordinaire");
     ASSERT_EQ(mkfifo((dir.path / "fifo").c_str(), 0600), 0);
     EXPECT_EQ(read_reason(dir.path / "fifo"), "pas un fichier ordinaire");  // and no waiting
-    EXPECT_EQ(read_reason(dir.path / "absent.rpl"), "No such file or directory");
+    EXPECT_EQ(read_reason(dir.path / "absent.rpl"), "fichier ou dossier introuvable");
     fs::resize_file(dir.path / "ok.rpl", kMaxReplayBytes + 1);
     EXPECT_EQ(read_reason(dir.path / "ok.rpl"), "fichier trop grand");
 }

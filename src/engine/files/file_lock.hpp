@@ -1,5 +1,7 @@
 #pragma once
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 #include "engine/result.hpp"
 
@@ -10,7 +12,11 @@ namespace pyrelle {
 // so that two processes always lock the same file.
 class FileLock {
   public:
-    static Result<FileLock> take(const std::filesystem::path& lock_file);
+    // Without `patience`, waits as long as another process holds it. With it, gives up after
+    // that long with a failure whose code is EWOULDBLOCK: a window must never stop for a
+    // backup tool or a stuck game holding the lock.
+    static Result<FileLock> take(const std::filesystem::path& lock_file,
+                                 std::optional<std::chrono::milliseconds> patience = std::nullopt);
 
     FileLock(FileLock&& other) noexcept;
     FileLock& operator=(FileLock&& other) noexcept;

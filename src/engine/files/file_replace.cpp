@@ -13,14 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/files/file_error.hpp"
+
 namespace pyrelle {
 namespace {
 
 constexpr std::size_t kUniqueChars = 6;  // the XXXXXX of mkostemp
-
-Failure system_failure(int error) {
-    return {std::strerror(error)};
-}
 
 std::filesystem::path directory_of(const std::filesystem::path& path) {
     return path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
@@ -67,11 +65,10 @@ void remove_stale_temporaries(const std::filesystem::path& target) {
         ::unlink((folder / entry).c_str());
 }
 
-// The permissions an ordinary new file gets (0666 less the umask); mkostemp makes it 0600.
 mode_t new_file_mode() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    return 0666 & ~mask;
+    return new_file_mode_under(static_cast<std::uint32_t>(mask));
 }
 
 int write_all(int fd, std::span<const std::uint8_t> bytes) {
@@ -131,16 +128,20 @@ bool is_stale_temporary(const std::filesystem::path& folder, std::string_view en
     return !lock_is_held(path) && process_is_gone(pid);
 }
 
+std::uint32_t new_file_mode_under(std::uint32_t umask) {
+    return (0666u & ~umask) | 0600u;
+}
+
 Result<PendingFile> PendingFile::open(const std::filesystem::path& path, WriteRule rule) {
     PendingFile file;
     file.target_ = path;
     if (rule == WriteRule::PlayersPath) {
         switch (existing_at(path)) {
             case Existing::Folder:
-                return system_failure(EISDIR);
+                return file_failure(EISDIR);
             case Existing::InPlace:
                 // Opened when written: a pipe's reader may come only then.
-                if (::access(path.c_str(), W_OK) != 0) return system_failure(errno);
+                if (::access(path.c_str(), W_OK) != 0) return file_failure(errno);
                 return file;
             case Existing::None:
             case Existing::Regular:
@@ -153,11 +154,11 @@ Result<PendingFile> PendingFile::open(const std::filesystem::path& path, WriteRu
                             std::to_string(::getpid()) + "." + std::string(kUniqueChars, 'X');
     // mkostemp opens with O_CREAT | O_EXCL: it never follows or reuses an existing name.
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-    if (fd < 0) return system_failure(errno);
+    if (fd < 0) return file_failure(errno);
     file.fd_ = fd;
     file.temporary_ = temporary;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fchmod(fd, new_file_mode()) != 0)
-        return system_failure(errno);  // the destructor removes the temporary
+        return file_failure(errno);  // the destructor removes the temporary
     return file;
 }
 
@@ -191,10 +192,10 @@ void PendingFile::discard() {
 Result<void> PendingFile::commit(std::span<const std::uint8_t> bytes) {
     if (temporary_.empty()) {
         const int fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd < 0) return system_failure(errno);
+        if (fd < 0) return file_failure(errno);
         const int error = write_all(fd, bytes);
-        if (::close(fd) != 0 && error == 0) return system_failure(errno);
-        if (error != 0) return system_failure(error);
+        if (::close(fd) != 0 && error == 0) return file_failure(errno);
+        if (error != 0) return file_failure(error);
         return {};
     }
     int error = write_all(fd_, bytes);
@@ -202,7 +203,7 @@ Result<void> PendingFile::commit(std::span<const std::uint8_t> bytes) {
     if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
     if (error != 0) {
         discard();
-        return system_failure(error);
+        return file_failure(error);
     }
     ::close(fd_);  // after the rename: until then the lock says the temporary is alive
     fd_ = -1;

@@ -48,6 +48,10 @@ Result<void> write_file(const std::filesystem::path& path, std::span<const std::
 // The same for the game's own files: `path` itself is replaced, a link there included.
 Result<void> replace_file(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
+// The permissions of a new file: 0666 less the umask, but always the owner's read and write
+// (Emscripten's runtime reports a umask of 0777, which would leave files nobody may open).
+std::uint32_t new_file_mode_under(std::uint32_t umask);
+
 // The temporaries this program makes beside `target`: ".{name}.pyrelle-tmp.{pid}.{6 chars}".
 // The marker keeps every name a person could choose out of the clean-up.
 std::string temporary_prefix(const std::filesystem::path& target);

@@ -53,9 +53,14 @@ DailyRecords DailyRecords::load(const std::filesystem::path& path) {
 }
 
 Result<DailyRecords> DailyRecords::save(const std::filesystem::path& path,
-                                        const std::filesystem::path& records_file) const {
-    const Result<FileLock> lock = lock_records(records_file);
-    const DailyRecords on_disk = daily_records_of(load(path), date);
+                                        const std::filesystem::path& records_file,
+                                        LockWait wait) const {
+    const RecordsLock lock = lock_records(records_file, wait);
+    if (lock.busy)
+        return lock_busy_failure("records du jour non sauvegardés (" + path.string() + ")");
+    const DailyRecords loaded = load(path);
+    if (loaded.date > date) return *this;
+    const DailyRecords on_disk = daily_records_of(loaded, date);
     DailyRecords merged = *this;
     merged.best_time = shorter_time(best_time, on_disk.best_time);
     merged.best_time_night = shorter_time(best_time_night, on_disk.best_time_night);
@@ -63,8 +68,8 @@ Result<DailyRecords> DailyRecords::save(const std::filesystem::path& path,
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     const Result<void> saved = replace_file(path, bytes);
     if (!saved.ok())
-        return Failure{"records du jour non sauvegardés (" + path.string() +
-                       ") : " + saved.error()};
+        return Failure{"records du jour non sauvegardés (" + path.string() + ") : " + saved.error(),
+                       saved.error_code()};
     return merged;
 }
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "engine/result.hpp"
+#include "game/records/records.hpp"
 
 namespace pyrelle {
 
@@ -24,9 +25,13 @@ struct DailyRecords {
     // Never fails: a missing, unreadable or damaged file gives no day and no times.
     static DailyRecords load(const std::filesystem::path& path);
     // Under the records' lock, merged with the file when it holds the same day (the shorter
-    // times of the two), replacing it whole. The records written, or the line to report.
+    // times of the two), replacing it whole. A file of a later day is left as it is: a run
+    // of an older day (begun before midnight, or under a clock set back) never replaces the
+    // newer day's best. The records written (or these, when a later day's file stays), or
+    // the line to report.
     Result<DailyRecords> save(const std::filesystem::path& path,
-                              const std::filesystem::path& records_file) const;
+                              const std::filesystem::path& records_file,
+                              LockWait wait = kWhilePlaying) const;
 };
 
 DailyRecords parse_daily_records(std::string_view text);

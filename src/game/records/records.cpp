@@ -12,6 +12,7 @@
 #include <span>
 #include <system_error>
 
+#include "engine/files/file_error.hpp"
 #include "engine/files/file_lock.hpp"
 #include "engine/files/file_replace.hpp"
 #include "engine/files/small_file.hpp"
@@ -143,17 +144,19 @@ Records Records::load(const std::filesystem::path& path) {
     return text ? parse_records(*text) : Records{};
 }
 
-Result<Records> Records::save(const std::filesystem::path& path) const {
+Result<Records> Records::save(const std::filesystem::path& path, LockWait wait) const {
     // Without the lock (a folder where it cannot be made) the merge still keeps the best of
     // what is there now; only a game saving at the very same moment could be missed.
-    const Result<FileLock> lock = lock_records(path);
+    const RecordsLock lock = lock_records(path, wait);
+    if (lock.busy) return lock_busy_failure("records non sauvegardés (" + path.string() + ")");
     ::unlink((path.string() + ".tmp").c_str());  // only older versions of the game wrote it
     const Records merged = best_of(*this, load(path));
     const std::string text = format_records(merged);
     const auto bytes = std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
     const Result<void> saved = replace_file(path, bytes);
     if (!saved.ok())
-        return Failure{"records non sauvegardés (" + path.string() + ") : " + saved.error()};
+        return Failure{"records non sauvegardés (" + path.string() + ") : " + saved.error(),
+                       saved.error_code()};
     return merged;
 }
 
@@ -172,8 +175,14 @@ Records best_of(const Records& a, const Records& b) {
     return best;
 }
 
-Result<FileLock> lock_records(const std::filesystem::path& records_file) {
-    return FileLock::take(records_file.string() + ".lock");
+RecordsLock lock_records(const std::filesystem::path& records_file, LockWait wait) {
+    Result<FileLock> taken = FileLock::take(records_file.string() + ".lock", wait.patience);
+    if (taken.ok()) return {std::move(taken).value(), false};
+    return {std::nullopt, lock_busy(taken) && !wait.save_anyway};
+}
+
+Failure lock_busy_failure(const std::string& what) {
+    return Failure{what + " : " + file_error_text(EWOULDBLOCK), EWOULDBLOCK};
 }
 
 bool holds_best_time(const Records& records, bool night, float time) {

@@ -1,4 +1,6 @@
 #pragma once
+#include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -10,6 +12,24 @@
 #include "engine/result.hpp"
 
 namespace pyrelle {
+
+// How long a save waits for the records lock when another program holds it. While playing, a
+// small part of a step: the save then reports the lock busy (lock_busy) and the game keeps
+// its records in memory and tries again later. At the close, half a second, and then it
+// saves without the lock: the merge still keeps the best of what the file holds, and only a
+// game saving at that very moment could be missed.
+struct LockWait {
+    std::chrono::milliseconds patience;
+    bool save_anyway = false;
+};
+inline constexpr LockWait kWhilePlaying{std::chrono::milliseconds(4), false};
+inline constexpr LockWait kAtClose{std::chrono::milliseconds(500), true};
+
+// Whether a save failed only because another program held the lock past its patience.
+template <typename T>
+bool lock_busy(const Result<T>& result) {
+    return !result.ok() && result.error_code() == EWOULDBLOCK;
+}
 
 // The best results kept between runs, in "pyrelle.sav" (records_place.hpp says where).
 struct Records {
@@ -25,7 +45,7 @@ struct Records {
     // both, so that of two games closed one after the other the later never undoes the
     // earlier's bests. The file is replaced whole or left as it was. The records written,
     // or the line to report.
-    Result<Records> save(const std::filesystem::path& path) const;
+    Result<Records> save(const std::filesystem::path& path, LockWait wait = kWhilePlaying) const;
 };
 
 // The deeper depth and the shorter times of the two.
@@ -33,7 +53,15 @@ Records best_of(const Records& a, const Records& b);
 
 // The lock that saves of the records, and of the best runs beside them, hold while they
 // read and write: "{records file}.lock".
-Result<FileLock> lock_records(const std::filesystem::path& records_file);
+// Busy (lock_busy) only when another program held it past the wait and the wait does not
+// save anyway; any other failure to lock (a folder where it cannot be made) lets the save go
+// on without it.
+struct RecordsLock {
+    std::optional<FileLock> lock;
+    bool busy = false;
+};
+RecordsLock lock_records(const std::filesystem::path& records_file, LockWait wait);
+Failure lock_busy_failure(const std::string& what);
 
 // Whether the records hold exactly `time` (as the file stores it) as that mode's best time.
 bool holds_best_time(const Records& records, bool night, float time);

@@ -5,10 +5,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
 
+#include "engine/files/file_error.hpp"
 #include "engine/files/file_replace.hpp"
 #include "engine/files/small_file.hpp"
 
@@ -35,8 +37,15 @@ bool is_file(const fs::path& path) {
     return fs::is_regular_file(path, error);
 }
 
+// A target that may be there (even one that cannot be looked at: a folder the player cannot
+// read, a name too long, a link to itself) is never written over.
+bool may_exist(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(path, error) || error;
+}
+
 void copy_if_missing(const fs::path& from, const fs::path& to) {
-    if (!is_file(from) || fs::exists(to)) return;
+    if (!is_file(from) || may_exist(to)) return;
     const Result<std::string> bytes = read_small_file(from, kMaxBestRunBytes);
     if (!bytes.ok()) return;
     const std::string& b = bytes.value();
@@ -87,17 +96,19 @@ fs::path best_run_path(const fs::path& records_file, bool night) {
            (night ? "pyrelle-meilleur-nuit.rpl" : "pyrelle-meilleur.rpl");
 }
 
-void prepare_records_folder(const fs::path& records_file,
-                            const std::optional<fs::path>& older_file) {
+Result<void> prepare_records_folder(const fs::path& records_file,
+                                    const std::optional<fs::path>& older_file) {
     const fs::path folder = records_file.parent_path();
     std::error_code error;
     if (!fs::exists(folder, error)) {
         fs::create_directories(folder.parent_path(), error);
-        if (::mkdir(folder.c_str(), 0700) != 0) return;
+        if (error) return file_failure(error.value());
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return file_failure(errno);
     }
-    if (!older_file) return;
+    if (!older_file) return {};
     for (const bool night : {false, true})
         copy_if_missing(best_run_path(*older_file, night), best_run_path(records_file, night));
+    return {};
 }
 
 }  // namespace pyrelle

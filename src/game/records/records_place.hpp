@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "engine/result.hpp"
+
 namespace pyrelle {
 
 // What decides where the records live: the program's folder and the player's folders.
@@ -41,9 +43,9 @@ bool is_system_folder(const std::filesystem::path& folder);
 std::filesystem::path best_run_path(const std::filesystem::path& records_file, bool night);
 
 // Makes the folder of the records file when it is missing (the last one 0700: the player's
-// own), and takes over an older records folder's best runs that are not there yet. Nothing
-// is reported: the save that follows says whether the folder is usable.
-void prepare_records_folder(const std::filesystem::path& records_file,
-                            const std::optional<std::filesystem::path>& older_file);
+// own), and takes over an older records folder's best runs that are not there yet. Fails,
+// with the cause, only when the folder is missing and cannot be made.
+Result<void> prepare_records_folder(const std::filesystem::path& records_file,
+                                    const std::optional<std::filesystem::path>& older_file);
 
 }  // namespace pyrelle

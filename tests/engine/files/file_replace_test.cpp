@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/files/file_error.hpp"
 #include "file_fixtures.hpp"
 
 namespace pyrelle {
@@ -63,7 +64,7 @@ TEST(ReplaceFile, AFailureLeavesTheOldFileWholeAndNothingBeside) {
         saved = replace_file(file, big);
     }
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error(), "File too large");
+    EXPECT_EQ(saved.error(), "fichier trop gros");
     EXPECT_EQ(read_file(file), "old picture");
     EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"shot.png"});
 
@@ -84,6 +85,17 @@ TEST(ReplaceFile, WritesTheWholeContentWithOrdinaryPermissions) {
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     EXPECT_EQ(names_in(dir.path), std::vector<std::string>{"a.sav"});
+}
+
+// Whatever the umask says (Emscripten's runtime starts at 0777), a new file keeps its
+// owner's read and write: the game must be able to read what it wrote.
+TEST(ReplaceFile, ANewFilesModeAlwaysLetsItsOwnerReadAndWrite) {
+    struct Case {
+        std::uint32_t umask, want;
+    };
+    const Case cases[] = {{0022, 0644}, {0077, 0600}, {0002, 0664}, {0777, 0600}, {0000, 0666}};
+    for (const Case& c : cases)
+        EXPECT_EQ(new_file_mode_under(c.umask), c.want) << std::oct << c.umask;
 }
 
 TEST(ReplaceFile, ALinkInPlaceIsReplacedNotFollowed) {
@@ -174,10 +186,10 @@ TEST(PendingFile, TheTemporaryIsMadeWhenOpenedAndGoesWithoutACommit) {
     // A destination that cannot take a file is known at once.
     const auto folder = PendingFile::open(dir.path, WriteRule::PlayersPath);
     ASSERT_FALSE(folder.ok());
-    EXPECT_EQ(folder.error(), std::strerror(EISDIR));
+    EXPECT_EQ(folder.error(), file_error_text(EISDIR));
     const auto nowhere = PendingFile::open(dir.path / "missing" / "x.rpl", WriteRule::PlayersPath);
     ASSERT_FALSE(nowhere.ok());
-    EXPECT_EQ(nowhere.error(), std::strerror(ENOENT));
+    EXPECT_EQ(nowhere.error(), file_error_text(ENOENT));
 }
 
 // What a player's path is: the same rule for screenshots and recordings.

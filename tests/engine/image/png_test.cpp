@@ -14,6 +14,7 @@
 #include <random>
 #include <string_view>
 
+#include "engine/files/file_error.hpp"
 namespace pyrelle {
 namespace {
 
@@ -240,12 +241,12 @@ TEST(Png, UnwritablePathReturnsTheErrorAndWritesNothing) {
     const std::filesystem::path missing = dir / "no_such_dir";
     const auto written = write_png(c, missing / "shot.png", 1);
     ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error(), std::strerror(ENOENT));
+    EXPECT_EQ(written.error(), file_error_text(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(missing));
 
     const auto is_dir = write_png(c, dir.string(), 1);  // a directory cannot be opened for writing
     ASSERT_FALSE(is_dir.ok());
-    EXPECT_EQ(is_dir.error(), std::strerror(EISDIR));
+    EXPECT_EQ(is_dir.error(), file_error_text(EISDIR));
     EXPECT_TRUE(std::filesystem::is_empty(dir));
     std::filesystem::remove_all(dir);
 }

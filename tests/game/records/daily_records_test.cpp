@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/files/file_error.hpp"
 #include "game/fixtures.hpp"
 
 namespace pyrelle {
@@ -91,6 +92,35 @@ TEST(DailyRecords, ASaveKeepsTheShorterTimesOfTheSameDayOnly) {
     EXPECT_EQ(read_file(file), "date=20261212\nbest_time=65.00\n");
 }
 
+// A run of an older day (begun before midnight, or under a clock set back) never replaces
+// the newer day's best, in whichever order the two are saved.
+TEST(DailyRecords, AnOlderDaysRunNeverReplacesANewerDay) {
+    struct Case {
+        const char* name;
+        DailyRecords first, second;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"newer then older",
+         {20261212, 70.0f, std::nullopt},
+         {20261211, 40.0f, 30.0f},
+         "date=20261212\nbest_time=70.00\n"},
+        {"older then newer",
+         {20261211, 40.0f, 30.0f},
+         {20261212, 70.0f, std::nullopt},
+         "date=20261212\nbest_time=70.00\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path records = dir.path / "pyrelle.sav";
+        const fs::path file = daily_records_path(records);
+        ASSERT_TRUE(c.first.save(file, records).ok()) << c.name;
+        const auto second = c.second.save(file, records);
+        ASSERT_TRUE(second.ok()) << c.name << ": " << second.error();
+        EXPECT_EQ(read_file(file), c.want) << c.name;
+    }
+}
+
 TEST(DailyRecords, AFailedSaveSaysWhereAndLeavesWhatIsThere) {
     TempDir dir;
     const fs::path file = dir.path / "pyrelle-jour.sav";
@@ -98,8 +128,8 @@ TEST(DailyRecords, AFailedSaveSaysWhereAndLeavesWhatIsThere) {
     write_file(file / "inside", "x");
     const auto saved = DailyRecords{20261211, 40.0f, std::nullopt}.save(file, dir.path / "p.sav");
     ASSERT_FALSE(saved.ok());
-    EXPECT_EQ(saved.error(),
-              "records du jour non sauvegardés (" + file.string() + ") : " + std::strerror(EISDIR));
+    EXPECT_EQ(saved.error(), "records du jour non sauvegardés (" + file.string() +
+                                 ") : " + file_error_text(EISDIR));
     EXPECT_EQ(read_file(file / "inside"), "x");
 }
 

@@ -5,6 +5,7 @@
 
 #include <set>
 
+#include "engine/files/file_error.hpp"
 #include "engine/loop/input.hpp"
 #include "engine/loop/step_loop.hpp"
 #include "game/fixtures.hpp"
@@ -113,6 +114,40 @@ TEST(RecordsPlace, TheFirstSaveTakesOverTheRecordsOfAnOlderCopy) {
     EXPECT_EQ(read_file(folder / "pyrelle-meilleur.rpl"), "the best run");
     EXPECT_EQ(read_file(program / "pyrelle.sav"), "best_depth=0\nbest_time=99.50\n");
     EXPECT_FALSE(game.older_records_file);
+}
+
+// Best runs that cannot be looked at where they would go (a link to itself, a name too long
+// for the system) are neither written over nor a reason to stop: the records still save.
+TEST(RecordsPlace, TakingOverBestRunsThatCannotBeLookedAtNeverStopsTheGame) {
+    TempDir dir;
+    const fs::path program = dir.path / "usr" / "games";
+    fs::create_directories(program);
+    write_file(program / "pyrelle.sav", "best_depth=0\n");
+    write_file(program / "pyrelle-meilleur.rpl", "the best run");
+    write_file(program / "pyrelle-meilleur-nuit.rpl", "the night's best run");
+    const fs::path data = dir.path / "data";
+    fs::create_directories(data / "pyrelle");
+    fs::create_symlink("pyrelle-meilleur.rpl", data / "pyrelle" / "pyrelle-meilleur.rpl");
+    const RecordsPlace place =
+        choose_records_place({program, data.string(), "", [](const fs::path&) { return false; }});
+    Game game = Game::create(3, place);
+    ASSERT_TRUE(game.step(press_action(), kStep));
+    ASSERT_TRUE(game.reports.empty()) << game.reports.front();
+    EXPECT_TRUE(fs::is_symlink(data / "pyrelle" / "pyrelle-meilleur.rpl"));
+    EXPECT_EQ(read_file(data / "pyrelle" / "pyrelle.sav"), "best_depth=1\n");
+
+    const fs::path too_long = dir.path / std::string(300, 'x') / "pyrelle.sav";
+    EXPECT_FALSE(prepare_records_folder(too_long, program / "pyrelle.sav").ok());
+}
+
+// The cause of a folder that cannot be made is said, not what a later write would meet.
+TEST(RecordsPlace, AFolderThatCannotBeMadeSaysWhy) {
+    TempDir dir;
+    write_file(dir.path / "data", "a file where the data folder should be");
+    const Result<void> ready =
+        prepare_records_folder(dir.path / "data" / "pyrelle" / "pyrelle.sav", std::nullopt);
+    ASSERT_FALSE(ready.ok());
+    EXPECT_NE(ready.error(), file_error_text(ENOENT));
 }
 
 // No folder can be made for the records (here a home that is a file): each save says so

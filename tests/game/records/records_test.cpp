@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "engine/files/file_error.hpp"
 #include "game/fixtures.hpp"
 
 namespace pyrelle {
@@ -109,7 +110,7 @@ TEST(Records, AFailedSaveSaysWhereAndWhyAndKeepsTheOldFile) {
     const auto saved = r.save(file);
     ASSERT_FALSE(saved.ok());
     EXPECT_EQ(saved.error(),
-              "records non sauvegardés (" + file.string() + ") : " + std::strerror(EISDIR));
+              "records non sauvegardés (" + file.string() + ") : " + file_error_text(EISDIR));
     EXPECT_EQ(read_file(file / "inside"), "x");
     // Nothing left over but the lock every save takes.
     EXPECT_EQ(names_in(dir.path), (std::vector<std::string>{"pyrelle.sav", "pyrelle.sav.lock"}));
@@ -199,7 +200,8 @@ TEST(Records, TwoProcessesSavingAtOnceLoseNoBest) {
             for (std::uint32_t i = 0; i < kSaves; ++i) {
                 Records mine;
                 mine.best_depth = game == 0 && i == kSaves / 2 ? kDeepest : i;
-                ok = ok && mine.save(file).ok();
+                // Both wait for the lock as long as it takes: what is tested is that it is held.
+                ok = ok && mine.save(file, LockWait{std::chrono::seconds(30), false}).ok();
             }
             _exit(ok ? 0 : 1);
         }
