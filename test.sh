@@ -9,6 +9,9 @@ cd "$(dirname "$0")"
 bash scripts/setup.sh --tests --web
 cmake --preset test
 cmake --build --preset test
+# The Debug program alone: its darkened screens run under the tests (debug_test).
+cmake --preset debug
+cmake --build --preset debug --target pyrelle
 cmake --preset fuzz
 cmake --build --preset fuzz
 cmake --preset web

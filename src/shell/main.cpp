@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
     // A file size limit must not kill the game midway through a save: the write then fails
     // as on a full disk, which is reported and leaves the old file whole.
     std::signal(SIGXFSZ, SIG_IGN);
+    // Nor a --record pipe whose reader went away: the write fails with EPIPE and says so.
+    std::signal(SIGPIPE, SIG_IGN);
 
     const std::vector<std::string> args(argv + 1, argv + argc);
     const pyrelle::Result<pyrelle::Options> parsed = pyrelle::parse_command_line(args);

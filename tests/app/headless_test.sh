@@ -108,13 +108,18 @@ capture ./pyrelle --headless 10 --seed 1 --shot /dev/null --record /dev/null
 expect_eq "statut --record /dev/null" "$STATUS" 0
 [ -c /dev/null ] || fail "/dev/null n'est plus un périphérique"
 mkfifo run.fifo
-head -c 4 run.fifo >from_fifo &
-reader=$!
+# A pipe nobody reads is refused at start-up, at once, rather than waited for.
+capture timeout 5 ./pyrelle --headless 10 --seed 1 --shot /dev/null --record run.fifo
+expect_eq "statut --record tube sans lecteur" "$STATUS" 2
+expect_eq "message --record tube sans lecteur" "$ERR" \
+    "relecture non enregistrée (run.fifo) : aucun programme ne lit ce tube"
+# With a reader (this shell holds it open), the recording goes through the pipe.
+exec 3<>run.fifo
 capture ./pyrelle --headless 10 --seed 1 --shot /dev/null --record run.fifo
-wait "$reader"
 expect_eq "statut --record tube" "$STATUS" 0
 [ -p run.fifo ] || fail "le tube a été remplacé"
-expect_eq "début de la relecture par le tube" "$(head -c 3 from_fifo)" "PYR"
+expect_eq "début de la relecture par le tube" "$(head -c 3 <&3)" "PYR"
+exec 3<&-
 printf 'old' >run-target.rpl
 ln -s run-target.rpl run-link.rpl
 capture ./pyrelle --headless 10 --seed 1 --shot /dev/null --record run-link.rpl

@@ -32,6 +32,8 @@ std::string file_error_text(int error) {
             return "verrou tenu par un autre programme";
         case ENXIO:
             return "aucun programme ne lit ce tube";
+        case ETIMEDOUT:
+            return "le programme au bout du tube ne lit plus";
         case EPIPE:
             return "le programme qui lisait ce tube s'est arrêté";
         case EIO:

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -94,12 +95,37 @@ void sync_directory(const std::filesystem::path& directory) {
 
 // A device or a pipe cannot be replaced by a file, and must not be: it is written in place.
 // A folder can take neither.
-enum class Existing { None, Regular, InPlace, Folder };
+enum class Existing { None, Regular, InPlace, Pipe, Folder };
 Existing existing_at(const std::filesystem::path& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) return Existing::None;
     if (S_ISREG(info.st_mode)) return Existing::Regular;
+    if (S_ISFIFO(info.st_mode)) return Existing::Pipe;
     return S_ISDIR(info.st_mode) ? Existing::Folder : Existing::InPlace;
+}
+
+// How long a pipe's reader may keep the game waiting when it is written: a close must end.
+constexpr int kPipePatienceMs = 500;
+
+// Writes all of `bytes` to a pipe opened without blocking, waiting for its reader at most
+// kPipePatienceMs in all. 0, or the error.
+int write_to_pipe(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    int patience = kPipePatienceMs;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n >= 0) {
+            done += static_cast<std::size_t>(n);
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN) return errno;
+        pollfd wait{fd, POLLOUT, 0};
+        const int waited_from = patience;
+        if (patience <= 0 || ::poll(&wait, 1, patience) == 0) return ETIMEDOUT;
+        patience = waited_from - 10;  // a stuck reader that wakes us again and again ends too
+    }
+    return 0;
 }
 
 // The file a player's path names: through a link, the file at its end.
@@ -140,8 +166,14 @@ Result<PendingFile> PendingFile::open(const std::filesystem::path& path, WriteRu
             case Existing::Folder:
                 return file_failure(EISDIR);
             case Existing::InPlace:
-                // Opened when written: a pipe's reader may come only then.
+                // A device: opened when written.
                 if (::access(path.c_str(), W_OK) != 0) return file_failure(errno);
+                return file;
+            case Existing::Pipe:
+                // Opened now and without blocking: a pipe that nobody reads is refused at once
+                // (ENXIO), never waited for.
+                file.fd_ = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (file.fd_ < 0) return file_failure(errno);
                 return file;
             case Existing::None:
             case Existing::Regular:
@@ -183,13 +215,19 @@ PendingFile::~PendingFile() {
 
 void PendingFile::discard() {
     if (fd_ < 0) return;
-    ::unlink(temporary_.c_str());
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
     ::close(fd_);
     fd_ = -1;
     temporary_.clear();
 }
 
 Result<void> PendingFile::commit(std::span<const std::uint8_t> bytes) {
+    if (temporary_.empty() && fd_ >= 0) {  // a pipe
+        const int error = write_to_pipe(fd_, bytes);
+        discard();
+        if (error != 0) return file_failure(error);
+        return {};
+    }
     if (temporary_.empty()) {
         const int fd = ::open(target_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
         if (fd < 0) return file_failure(errno);

@@ -1,4 +1,11 @@
 #pragma once
+#include <cfloat>
+
+// Every float operation of the game must round to float at once, as IEEE single precision
+// does: a platform that keeps floats in wider registers (32-bit x86's x87 unit, whose
+// FLT_EVAL_METHOD is 2) plays another game from the first steps. There, build with SSE2
+// (-msse2 -mfpmath=sse, which the build adds for 32-bit x86).
+static_assert(FLT_EVAL_METHOD == 0, "floats must be evaluated as floats (FLT_EVAL_METHOD 0)");
 
 namespace pyrelle::fmath {
 

@@ -21,20 +21,27 @@ std::string format_time(float seconds) {
 
 namespace {
 
+// One channel of every lane scaled by k and clamped. Always inlined: an eight-lane vector
+// must never be passed between the AVX2 caller and code compiled without AVX (at -O0 a plain
+// call passes it another way, and the Debug build crashed on every darkened screen).
+template <class F, class I>
+[[gnu::always_inline]] inline I scaled_channel(I v, int shift, float k) {
+    const F c = __builtin_convertvector((v >> shift) & 255, F) * k;
+    const F low = lanes::max(c, lanes::splat<F>(0.0f));
+    return __builtin_convertvector(lanes::min(low, lanes::splat<F>(255.0f)), I);
+}
+
 // scale_colour on the pixels [0, n) as many at a time as I has lanes, with the same product
 // and clamp per channel (maxps and minps: NaN gives 0); returns the first pixel left over.
 template <class F, class I>
 [[gnu::always_inline]] inline std::size_t darken_lanes(std::uint32_t* p, std::size_t n, float k) {
     constexpr std::size_t width = sizeof(I) / sizeof(std::int32_t);
-    const auto scaled = [k](I v, int shift) {
-        const F c = __builtin_convertvector((v >> shift) & 255, F) * k;
-        const F low = lanes::max(c, lanes::splat<F>(0.0f));
-        return __builtin_convertvector(lanes::min(low, lanes::splat<F>(255.0f)), I);
-    };
     std::size_t i = 0;
     for (; i + width <= n; i += width) {
         const I v = lanes::load<I>(p + i);
-        lanes::store(p + i, (scaled(v, 16) << 16) | (scaled(v, 8) << 8) | scaled(v, 0));
+        lanes::store(p + i, (scaled_channel<F, I>(v, 16, k) << 16) |
+                                (scaled_channel<F, I>(v, 8, k) << 8) |
+                                scaled_channel<F, I>(v, 0, k));
     }
     return i;
 }

@@ -203,12 +203,19 @@ TEST(WriteFile, APlayersPathIsWrittenInPlaceThroughALinkOrReplaced) {
     const fs::path plain = dir.path / "plain";
     write_file(plain, "old");
 
+    // A pipe nobody reads is refused at once, never waited for.
+    const Result<void> unread = write_file(fifo, bytes_of("lost"), WriteRule::PlayersPath);
+    ASSERT_FALSE(unread.ok());
+    EXPECT_EQ(unread.error(), file_error_text(ENXIO));
     // A pipe is written in place: its reader gets the bytes and it stays a pipe.
-    std::string from_pipe;
-    std::thread reader([&] { from_pipe = read_file(fifo); });
+    const int read_end = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(read_end, 0);
     ASSERT_TRUE(write_file(fifo, bytes_of("through the pipe"), WriteRule::PlayersPath).ok());
-    reader.join();
-    EXPECT_EQ(from_pipe, "through the pipe");
+    char from_pipe[64] = {};
+    const ssize_t got = ::read(read_end, from_pipe, sizeof from_pipe);
+    ::close(read_end);
+    EXPECT_EQ(std::string(from_pipe, got > 0 ? static_cast<std::size_t>(got) : 0),
+              "through the pipe");
     EXPECT_TRUE(fs::is_fifo(fifo));
     // A device too.
     EXPECT_TRUE(write_file("/dev/null", bytes_of("gone"), WriteRule::PlayersPath).ok());
