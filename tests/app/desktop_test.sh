@@ -16,7 +16,7 @@ cp "$bin" "$work/pyrelle"
 # Without a display: one message, status 1.
 capture env -u DISPLAY -u WAYLAND_DISPLAY "$work/pyrelle"
 expect_eq "statut sans affichage" "$STATUS" 1
-[[ "$ERR" == "erreur : "* ]] || fail "message sans affichage : «$ERR»"
+[[ "$ERR" == "erreur : aucun écran où ouvrir la fenêtre "* ]] || fail "message sans affichage : «$ERR»"
 expect_eq "lignes sur stderr" "$(printf '%s\n' "$ERR" | wc -l)" 1
 
 start_xvfb

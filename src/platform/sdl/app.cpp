@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "engine/loop/view_fit.hpp"
@@ -115,7 +116,11 @@ Result<void> open_window(Window& w, const AppSettings& settings) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     {
         QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return sdl_failure();
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            // No desktop answered: say so in the player's words, SDL's own after them.
+            return Failure{"aucun écran où ouvrir la fenêtre (ni X11 ni Wayland ne répond : " +
+                           std::string(SDL_GetError()) + ")"};
+        }
         // Without controller support (no input devices to read) the keyboard still plays.
         SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     }
