@@ -42,7 +42,7 @@ pyrelle::Options game_options(const pyrelle::Options& given, const pyrelle::Repl
 }
 
 void say_unrecorded(const std::string& path, const std::string& why) {
-    std::fprintf(stderr, "relecture non enregistrée (%s) : %s\n", path.c_str(), why.c_str());
+    std::fprintf(stderr, "%s\n", pyrelle::unrecorded_line(path, why).c_str());
 }
 
 }  // namespace
@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     pyrelle::apply_start_options(game, options);
     if (day) game.start_daily(*day);
     pyrelle::PlaySession session(game, start, replay ? &*replay : nullptr);
+    if (record) session.record_to(*record, *given.record_path);
 
     int status = options.headless_frames
                      ? pyrelle::run_headless(session, game, *options.headless_frames, options.idle,
@@ -119,7 +120,9 @@ int main(int argc, char** argv) {
     if (record) {
         const auto written = record->commit(pyrelle::encode_replay(session.recording()));
         if (!written.ok()) {
-            say_unrecorded(*given.record_path, written.error());
+            // Said once: a write during the game may have said the same already.
+            const std::string line = pyrelle::unrecorded_line(*given.record_path, written.error());
+            if (session.recording_failure() != line) std::fprintf(stderr, "%s\n", line.c_str());
             status = 1;
         }
     }

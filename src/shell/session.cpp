@@ -35,8 +35,31 @@ bool PlaySession::step(const Keys& live, float dt) {
         steps_since_retry_ = 0;
         retry_saves(kWhilePlaying);
     }
+    if (recording_file_ && ++steps_since_flush_ >= kRecordingFlushSteps) {
+        steps_since_flush_ = 0;
+        flush_recording();
+    }
     keep_ghost_ready(before);
     return go_on;
+}
+
+void PlaySession::record_to(PendingFile& file, std::string path) {
+    recording_file_ = &file;
+    recording_path_ = std::move(path);
+}
+
+void PlaySession::flush_recording() {
+    // After a failure the next tries would only say it again: the close tries once more.
+    if (recording_failure_) return;
+    if (const Result<void> written = recording_file_->rewrite(encode_replay(recording()));
+        !written.ok()) {
+        recording_failure_ = unrecorded_line(recording_path_, written.error());
+        game_.reports.push_back(*recording_failure_);
+    }
+}
+
+std::string unrecorded_line(const std::string& path, const std::string& why) {
+    return "relecture non enregistrée (" + path + ") : " + why;
 }
 
 void PlaySession::close() {

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/files/file_replace.hpp"
 #include "engine/loop/input.hpp"
 #include "game/game.hpp"
 #include "shell/ghost_builder.hpp"
@@ -37,6 +38,12 @@ class PlaySession {
     std::vector<std::string> take_reports() { return std::exchange(game_.reports, {}); }
     // At the close: the saves still waiting for the records lock, at the close's patience.
     void close();
+    // --record: the recording so far goes into `file`'s temporary every kRecordingFlushSteps,
+    // so that a full disk is said when it happens and a crash loses only the last seconds.
+    // `path` names it in the report. The caller still commits it at the end.
+    void record_to(PendingFile& file, std::string path);
+    // The line said when writing the recording failed, if it did.
+    const std::optional<std::string>& recording_failure() const { return recording_failure_; }
 
   private:
     Game& game_;
@@ -68,6 +75,12 @@ class PlaySession {
     };
     std::optional<PendingBestRun> pending_best_run_;
     std::uint32_t steps_since_retry_ = 0;
+    PendingFile* recording_file_ = nullptr;
+    std::string recording_path_;
+    std::uint32_t steps_since_flush_ = 0;
+    std::optional<std::string> recording_failure_;
+
+    void flush_recording();
 
     void finish_replay();
     void retry_saves(LockWait wait);
@@ -83,6 +96,11 @@ inline constexpr std::uint32_t kGhostStepsPerStep = 120;
 
 // Steps between two tries of saves that found the records lock held: a second.
 inline constexpr std::uint32_t kSaveRetrySteps = 60;
+// Steps between two writes of the recording so far: five seconds.
+inline constexpr std::uint32_t kRecordingFlushSteps = 300;
+
+// "relecture non enregistrée (path) : why".
+std::string unrecorded_line(const std::string& path, const std::string& why);
 
 // Where the game stands after `steps` steps.
 ReplayCheck replay_check(const Game& game, std::uint32_t steps);

@@ -131,8 +131,11 @@ printf 'old' >full/run.rpl
 # (a long run: its recording is larger than the limit, its three lines of stderr are not)
 capture prlimit --fsize=1024 ./pyrelle --headless 50000 --seed 1 --shot /dev/null --record full/run.rpl
 expect_eq "statut --record disque plein" "$STATUS" 1
-expect_eq "message --record disque plein" "$(printf '%s\n' "$ERR" | sed -n 3p)" \
+# Said once, when it happens (the recording is written as the game goes): before the
+# summary, not after it.
+expect_eq "message --record disque plein" "$(printf '%s\n' "$ERR" | sed -n 1p)" \
     "relecture non enregistrée (full/run.rpl) : fichier trop gros"
+expect_eq "lignes --record disque plein" "$(printf '%s\n' "$ERR" | wc -l)" 3
 expect_eq "ancienne relecture" "$(cat full/run.rpl)" "old"
 expect_eq "fichiers après l'échec de --record" "$(ls -A full)" "$(printf 'run.rpl\nshot.png')"
 

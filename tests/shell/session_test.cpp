@@ -229,3 +229,46 @@ TEST(PlaySession, MuteIsTheWatchersWhileAReplayPlays) {
 
 }  // namespace
 }  // namespace pyrelle
+
+namespace pyrelle {
+namespace {
+
+// --record writes the recording so far into its temporary every few seconds: a kill there
+// loses only the last seconds, and the file's place is untouched until the commit.
+TEST(PlaySession, TheRecordingGoesIntoItsTemporaryAsTheGameGoes) {
+    TempDir dir;
+    const std::filesystem::path target = dir.path / "run.rpl";
+    Result<PendingFile> file = PendingFile::open(target, WriteRule::PlayersPath);
+    ASSERT_TRUE(file.ok()) << file.error();
+    Game game = Game::create(5, Records{}, std::nullopt);
+    PlaySession session(game, replay_start(Options{}, 5, game.records), nullptr);
+    session.record_to(file.value(), target.string());
+    const auto temporary = [&dir] {
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+            if (entry.path().filename().string().rfind(".run.rpl.pyrelle-tmp.", 0) == 0)
+                return entry.path();
+        return std::filesystem::path();
+    };
+    for (std::uint32_t steps : {kRecordingFlushSteps, 3 * kRecordingFlushSteps}) {
+        while (session.recording().end.steps < steps) {
+            Keys keys;
+            keys.action = session.recording().end.steps % 50 == 1;  // starts a run, bursts
+            keys.right = session.recording().end.steps % 7 < 3;
+            ASSERT_TRUE(session.step(keys, kStep));
+        }
+        const Result<Replay> so_far = read_replay(temporary());
+        ASSERT_TRUE(so_far.ok()) << steps << ": " << so_far.error();
+        EXPECT_EQ(so_far.value(), session.recording()) << steps;
+        EXPECT_FALSE(std::filesystem::exists(target)) << steps;
+    }
+    EXPECT_FALSE(session.recording_failure());
+    const Replay whole = session.recording();
+    ASSERT_TRUE(file.value().commit(encode_replay(whole)).ok());
+    const Result<Replay> committed = read_replay(target);
+    ASSERT_TRUE(committed.ok()) << committed.error();
+    EXPECT_EQ(committed.value(), whole);
+    EXPECT_TRUE(temporary().empty());
+}
+
+}  // namespace
+}  // namespace pyrelle

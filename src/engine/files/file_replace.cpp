@@ -72,6 +72,21 @@ mode_t new_file_mode() {
     return new_file_mode_under(static_cast<std::uint32_t>(mask));
 }
 
+// The whole of `bytes` from the file's start, the file cut after them. 0, or the error.
+int write_whole(int fd, std::span<const std::uint8_t> bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n =
+            ::pwrite(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return ::ftruncate(fd, static_cast<off_t>(bytes.size())) == 0 ? 0 : errno;
+}
+
 int write_all(int fd, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
@@ -236,7 +251,7 @@ Result<void> PendingFile::commit(std::span<const std::uint8_t> bytes) {
         if (error != 0) return file_failure(error);
         return {};
     }
-    int error = write_all(fd_, bytes);
+    int error = write_whole(fd_, bytes);
     if (error == 0 && ::fsync(fd_) != 0) error = errno;
     if (error == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) error = errno;
     if (error != 0) {
@@ -247,6 +262,12 @@ Result<void> PendingFile::commit(std::span<const std::uint8_t> bytes) {
     fd_ = -1;
     temporary_.clear();
     sync_directory(directory_of(target_));
+    return {};
+}
+
+Result<void> PendingFile::rewrite(std::span<const std::uint8_t> bytes) {
+    if (temporary_.empty()) return {};
+    if (const int error = write_whole(fd_, bytes); error != 0) return file_failure(error);
     return {};
 }
 

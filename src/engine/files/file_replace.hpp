@@ -30,6 +30,10 @@ class PendingFile {
     PendingFile& operator=(const PendingFile&) = delete;
     ~PendingFile();
 
+    // Puts `bytes` in the temporary in place of what it held, so that what is written so far
+    // survives a crash or a kill there (the target is untouched until the commit), and a
+    // full disk is known when it happens. Nothing to do for a device or a pipe.
+    Result<void> rewrite(std::span<const std::uint8_t> bytes);
     // Once only. A failure (the system's error text) leaves the old file as it was.
     Result<void> commit(std::span<const std::uint8_t> bytes);
 
