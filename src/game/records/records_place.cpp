@@ -70,12 +70,12 @@ bool is_system_folder(const fs::path& folder) {
 RecordsPlace choose_records_place(const PlaceFacts& facts) {
     const fs::path beside = facts.program_folder / kRecordsName;
     const bool writable = facts.can_write(facts.program_folder);
-    if (writable && (is_file(beside) || !is_system_folder(facts.program_folder)))
+    if (writable && (facts.holds_file(beside) || !is_system_folder(facts.program_folder)))
         return {beside, {}};
     const std::optional<fs::path> data = data_home(facts);
     if (!data) return {beside, {}};
     RecordsPlace place{*data / "pyrelle" / kRecordsName, {}};
-    if (!is_file(place.file) && is_file(beside)) place.older_file = beside;
+    if (!facts.holds_file(place.file) && facts.holds_file(beside)) place.older_file = beside;
     return place;
 }
 
@@ -88,7 +88,8 @@ std::optional<PlaceFacts> this_process_place_facts() {
         return std::string(value ? value : "");
     };
     return PlaceFacts{program.parent_path(), env("XDG_DATA_HOME"), env("HOME"),
-                      [](const fs::path& folder) { return ::access(folder.c_str(), W_OK) == 0; }};
+                      [](const fs::path& folder) { return ::access(folder.c_str(), W_OK) == 0; },
+                      is_file};
 }
 
 fs::path best_run_path(const fs::path& records_file, bool night) {

@@ -15,6 +15,8 @@ struct PlaceFacts {
     std::string home;                      // $HOME, empty when unset
     // Whether the game may create files in a folder.
     std::function<bool(const std::filesystem::path&)> can_write;
+    // Whether a regular file is at a path.
+    std::function<bool(const std::filesystem::path&)> holds_file;
 };
 
 // Where the records ("pyrelle.sav") and the best runs beside them are kept.
@@ -32,8 +34,8 @@ struct RecordsPlace {
 };
 RecordsPlace choose_records_place(const PlaceFacts& facts);
 
-// The facts of this process: its program file's folder, its environment, access(2). Nullopt
-// when the program file cannot be found.
+// The facts of this process: its program file's folder, its environment, access(2), the
+// disk's files. Nullopt when the program file cannot be found.
 std::optional<PlaceFacts> this_process_place_facts();
 
 // Folders where installed programs live, which a player's records never share.

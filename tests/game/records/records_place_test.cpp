@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <set>
+#include <string>
 
 #include "engine/files/file_error.hpp"
 #include "engine/loop/input.hpp"
@@ -15,6 +17,7 @@ namespace pyrelle {
 namespace {
 
 namespace fs = std::filesystem;
+using fixtures::names_in;
 using fixtures::read_file;
 using fixtures::TempDir;
 using fixtures::write_file;
@@ -31,13 +34,10 @@ TEST(RecordsPlace, SystemFoldersAreTheInstalledProgramsOnes) {
 }
 
 TEST(RecordsPlace, APortableCopyKeepsItsRecordsTheRestInThePlayersDataFolder) {
-    TempDir dir;
-    const fs::path portable = dir.path / "pyrelle-1.0.0" / "bin";
-    const fs::path read_only = dir.path / "mount" / "bin";
-    const fs::path data = dir.path / "data";
-    const fs::path home = dir.path / "home";
-    for (const fs::path& p : {portable, read_only, data, home})
-        fs::create_directories(p);
+    const fs::path portable = "/home/ana/pyrelle-1.0.0/bin";
+    const fs::path read_only = "/media/ana/cle/bin";
+    const fs::path data = "/home/ana/data";
+    const fs::path home = "/home/ana";
     const std::set<fs::path> writable = {portable, "/usr/games"};
     struct Case {
         const char* what;
@@ -54,6 +54,9 @@ TEST(RecordsPlace, APortableCopyKeepsItsRecordsTheRestInThePlayersDataFolder) {
          portable / "pyrelle.sav", false},
         {"system folder", "/usr/games", data.string(), home.string(), false,
          data / "pyrelle" / "pyrelle.sav", false},
+        // Someone made it the records' folder: it stays theirs.
+        {"writable system folder with records", "/usr/games", data.string(), home.string(), true,
+         "/usr/games/pyrelle.sav", false},
         {"read-only folder with older records", read_only, data.string(), home.string(), true,
          data / "pyrelle" / "pyrelle.sav", true},
         {"read-only folder, XDG_DATA_HOME unset", read_only, "", home.string(), false,
@@ -67,21 +70,21 @@ TEST(RecordsPlace, APortableCopyKeepsItsRecordsTheRestInThePlayersDataFolder) {
     };
     for (const Case& c : cases) {
         const fs::path old = c.program / "pyrelle.sav";
-        if (c.old_records) write_file(old, "best_depth=4\n");
+        const std::set<fs::path> files =
+            c.old_records ? std::set<fs::path>{old} : std::set<fs::path>{};
         const PlaceFacts facts{c.program, c.xdg_data_home, c.home,
-                               [&](const fs::path& f) { return writable.count(f) != 0; }};
+                               [&](const fs::path& f) { return writable.count(f) != 0; },
+                               [&](const fs::path& f) { return files.count(f) != 0; }};
         const RecordsPlace place = choose_records_place(facts);
         EXPECT_EQ(place.file, c.want) << c.what;
         EXPECT_EQ(place.older_file, c.take_over ? std::optional<fs::path>(old) : std::nullopt)
             << c.what;
-        if (c.old_records) fs::remove(old);
     }
     // Once the data folder holds records, an older copy's are not taken over again.
-    write_file(read_only / "pyrelle.sav", "best_depth=4\n");
-    fs::create_directories(data / "pyrelle");
-    write_file(data / "pyrelle" / "pyrelle.sav", "best_depth=9\n");
+    const std::set<fs::path> files = {read_only / "pyrelle.sav", data / "pyrelle" / "pyrelle.sav"};
     const RecordsPlace again = choose_records_place(
-        {read_only, data.string(), home.string(), [](const fs::path&) { return false; }});
+        {read_only, data.string(), home.string(), [](const fs::path&) { return false; },
+         [&](const fs::path& f) { return files.count(f) != 0; }});
     EXPECT_EQ(again.file, data / "pyrelle" / "pyrelle.sav");
     EXPECT_FALSE(again.older_file);
 }
@@ -92,28 +95,82 @@ Input press_action() {
     return input;
 }
 
+// The facts of the disk, for the tests that play a game on it.
+bool holds_file(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error);
+}
+
 // An installed game over an older copy's records: it shows them, and its first save moves
-// them to the player's own folder, best run included, leaving the old ones as they were.
+// them to the player's own folder, best runs included, leaving the old ones as they were. A
+// best run the player's folder already has is newer, and stays; records already there are
+// the player's, and nothing is taken over.
 TEST(RecordsPlace, TheFirstSaveTakesOverTheRecordsOfAnOlderCopy) {
-    TempDir dir;
-    const fs::path program = dir.path / "usr" / "games";
-    fs::create_directories(program);
-    write_file(program / "pyrelle.sav", "best_depth=0\nbest_time=99.50\n");
-    write_file(program / "pyrelle-meilleur.rpl", "the best run");
-    const RecordsPlace place = choose_records_place(
-        {program, (dir.path / "data").string(), "", [](const fs::path&) { return false; }});
-    Game game = Game::create(3, place);
-    EXPECT_EQ(game.records.best_time, 99.5f);
-    ASSERT_TRUE(game.step(press_action(), kStep));  // a run starts at depth 1: a record
-    ASSERT_TRUE(game.reports.empty()) << game.reports.front();
-    const fs::path folder = dir.path / "data" / "pyrelle";
-    struct stat info {};
-    ASSERT_EQ(stat(folder.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(read_file(folder / "pyrelle.sav"), "best_depth=1\nbest_time=99.50\n");
-    EXPECT_EQ(read_file(folder / "pyrelle-meilleur.rpl"), "the best run");
-    EXPECT_EQ(read_file(program / "pyrelle.sav"), "best_depth=0\nbest_time=99.50\n");
-    EXPECT_FALSE(game.older_records_file);
+    using Files = std::map<std::string, std::string>;
+    const Files older = {{"pyrelle.sav", "best_depth=0\nbest_time=99.50\n"},
+                         {"pyrelle-meilleur.rpl", "the old day run"},
+                         {"pyrelle-meilleur-nuit.rpl", "the old night run"}};
+    struct Case {
+        const char* what;
+        Files before;  // in the player's folder; none: no folder yet
+        std::optional<float> shown;
+        Files after;
+    };
+    const Case cases[] = {
+        {"no folder yet",
+         {},
+         99.5f,
+         {{"pyrelle.sav", "best_depth=1\nbest_time=99.50\n"},
+          {"pyrelle-meilleur.rpl", "the old day run"},
+          {"pyrelle-meilleur-nuit.rpl", "the old night run"}}},
+        {"a newer day run, no records",
+         {{"pyrelle-meilleur.rpl", "a newer day run"}},
+         99.5f,
+         {{"pyrelle.sav", "best_depth=1\nbest_time=99.50\n"},
+          {"pyrelle-meilleur.rpl", "a newer day run"},
+          {"pyrelle-meilleur-nuit.rpl", "the old night run"}}},
+        {"records, no best run",
+         {{"pyrelle.sav", "best_depth=0\n"}},
+         std::nullopt,
+         {{"pyrelle.sav", "best_depth=1\n"}}},
+        {"records and a best run",
+         {{"pyrelle.sav", "best_depth=0\nbest_time=80.00\n"},
+          {"pyrelle-meilleur.rpl", "a newer day run"}},
+         80.0f,
+         {{"pyrelle.sav", "best_depth=1\nbest_time=80.00\n"},
+          {"pyrelle-meilleur.rpl", "a newer day run"}}},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path program = dir.path / "usr" / "games";
+        const fs::path folder = dir.path / "data" / "pyrelle";
+        fs::create_directories(program);
+        for (const auto& [name, text] : older)
+            write_file(program / name, text);
+        if (!c.before.empty()) fs::create_directories(folder);
+        for (const auto& [name, text] : c.before)
+            write_file(folder / name, text);
+        const RecordsPlace place =
+            choose_records_place({program, (dir.path / "data").string(), "",
+                                  [](const fs::path&) { return false; }, holds_file});
+        Game game = Game::create(3, place);
+        EXPECT_EQ(game.records.best_time, c.shown) << c.what;
+        ASSERT_TRUE(game.step(press_action(), kStep));  // a run starts at depth 1: a record
+        ASSERT_TRUE(game.reports.empty()) << c.what << ": " << game.reports.front();
+        Files after;
+        for (const std::string& name : names_in(folder))
+            after[name] = read_file(folder / name);
+        after.erase("pyrelle.sav.lock");
+        EXPECT_EQ(after, c.after) << c.what;
+        for (const auto& [name, text] : older)
+            EXPECT_EQ(read_file(program / name), text) << c.what << ": " << name;
+        EXPECT_FALSE(game.older_records_file) << c.what;
+        if (c.before.empty()) {
+            struct stat info {};
+            ASSERT_EQ(stat(folder.c_str(), &info), 0);
+            EXPECT_EQ(info.st_mode & 0777, 0700u);  // the player's own
+        }
+    }
 }
 
 // Best runs that cannot be looked at where they would go (a link to itself, a name too long
@@ -128,8 +185,8 @@ TEST(RecordsPlace, TakingOverBestRunsThatCannotBeLookedAtNeverStopsTheGame) {
     const fs::path data = dir.path / "data";
     fs::create_directories(data / "pyrelle");
     fs::create_symlink("pyrelle-meilleur.rpl", data / "pyrelle" / "pyrelle-meilleur.rpl");
-    const RecordsPlace place =
-        choose_records_place({program, data.string(), "", [](const fs::path&) { return false; }});
+    const RecordsPlace place = choose_records_place(
+        {program, data.string(), "", [](const fs::path&) { return false; }, holds_file});
     Game game = Game::create(3, place);
     ASSERT_TRUE(game.step(press_action(), kStep));
     ASSERT_TRUE(game.reports.empty()) << game.reports.front();
@@ -157,8 +214,9 @@ TEST(RecordsPlace, WithoutAFolderForTheRecordsEachSaveSaysSo) {
     write_file(dir.path / "home", "not a folder");
     const fs::path program = dir.path / "games";
     fs::create_directories(program);
-    const RecordsPlace place = choose_records_place(
-        {program, "", (dir.path / "home").string(), [](const fs::path&) { return false; }});
+    const RecordsPlace place =
+        choose_records_place({program, "", (dir.path / "home").string(),
+                              [](const fs::path&) { return false; }, holds_file});
     Game game = Game::create(3, place);
     ASSERT_TRUE(game.step(press_action(), kStep));
     ASSERT_EQ(game.reports.size(), 1u);
