@@ -1,13 +1,16 @@
 // Writes tests/data/float_math_cases.txt: a fixed table of arguments of sin, cos, exp, exp2 and
 // pow with their correctly rounded results, all from MPFR (never from fmath), so that every build
 // of the game (gcc, clang, the browser's) can be checked to give these very bits. The arguments:
-// special and boundary values, the game's shapes, random bit patterns, and the hardest to round
-// of many random arguments (those whose exact value lies nearest a float midpoint).
+// special and boundary values, the game's shapes, random bit patterns, the hardest to round
+// of many random arguments (those whose exact value lies nearest a float midpoint), arguments
+// that take each case of sine's and cosine's slow path, and powers whose nearest double is a
+// float midpoint.
 // Usage: make_float_math_cases > tests/data/float_math_cases.txt
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -99,6 +102,89 @@ void add_hardest(std::vector<Case>& cases, Function f, int tries, int keep, Draw
         cases.push_back(scored[i].second);
 }
 
+// How near the double v lies to a float midpoint, in float units in the last place; 1 outside
+// the normal float range. Exact: the scaling is by a power of two and the fraction is exact.
+double double_midpoint_distance(double v) {
+    int e = 0;
+    const double m = std::frexp(std::fabs(v), &e);  // |v| = m 2^e, 0.5 <= m < 1
+    if (!(m > 0.0) || e <= -125 || e > 128) return 1.0;
+    const double scaled = std::ldexp(m, 24);
+    return std::fabs(scaled - std::floor(scaled) - 0.5);
+}
+
+// Arguments whose sine or cosine takes fmath's slow path, one for each of its cases: below
+// pi/4 (no reduction), and for each nearest multiple of pi/2 (mod 4) the argument below it and
+// above it; and one the fast path reduces by Cody-Waite (under 2^23), which most of those,
+// drawn from every float above pi/4, are not. Each with its negative. An exact value within
+// 2^-25 float units (16 units of a double) of a midpoint puts the fast path's result, less than
+// 8 units off, within the 32 that send it to the slow path.
+// About one float in 2^24 is that near, a few hundred of them in all, so the draws range over
+// whole spans until each case is met. The C library's double (one unit off at most) picks the
+// candidates, MPFR decides.
+void add_slow_path_cases(std::vector<Case>& cases, Function f, Draws& draws) {
+    struct Span {
+        float lo, hi;
+        bool by_side;  // one per multiple and side; else any one
+    };
+    const Span spans[] = {{0x1p-9f, 0.7853981f, false},
+                          {0.78539819f, 0x1p23f, false},
+                          {0.78539819f, std::numeric_limits<float>::max(), true}};
+    for (const Span& span : spans) {
+        const std::uint32_t lo = float_bits(span.lo), count = float_bits(span.hi) - lo;
+        float found[8] = {};
+        std::int32_t missing = span.by_side ? 8 : 1;
+        while (missing > 0) {
+            const float x = float_of_bits(lo + static_cast<std::uint32_t>(draws.next() % count));
+            const double libm = f == Function::Sin ? std::sin(static_cast<double>(x))
+                                                   : std::cos(static_cast<double>(x));
+            if (double_midpoint_distance(libm) > 0x1p-22) continue;
+            if (midpoint_distance(f, x, 0.0f) > 0x1p-25) continue;
+            const pyrelle::fmath_reference::Quadrant q =
+                pyrelle::fmath_reference::nearest_quadrant(x);
+            const std::int32_t slot = span.by_side ? 2 * q.index + (q.below ? 1 : 0) : 0;
+            if (found[slot] != 0.0f) continue;
+            found[slot] = x;
+            --missing;
+        }
+        for (const float x : found) {
+            if (x == 0.0f) continue;
+            cases.push_back({f, x, 0});
+            cases.push_back({f, -x, 0});
+        }
+    }
+}
+
+// Powers whose exact value lies so near a float midpoint, without being one, that the double
+// nearest to it is the midpoint itself: the slow path's low part alone then says which way
+// the result rounds (rounding the high part to even would miss half of them). About one
+// argument pair in 2^29: the C library's pow (one unit off at most) picks the candidates,
+// MPFR decides.
+void add_double_midpoint_powers(std::vector<Case>& cases, int keep, Draws& draws) {
+    mpfr_t a, b, exact, nearest;
+    mpfr_inits2(200, a, b, exact, static_cast<mpfr_ptr>(nullptr));
+    mpfr_init2(nearest, 53);
+    for (int found = 0; found < keep;) {
+        const float x = 4.0f * (1.0f - draws.unit());
+        const float y = draws.unit();
+        const double libm = std::pow(static_cast<double>(x), static_cast<double>(y));
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &libm, sizeof bits);
+        // The 29 bits a float drops: 2^28 at a midpoint.
+        const std::uint64_t low = bits & 0x1FFFFFFFu;
+        if (low + 3 < 0x10000000u || low > 0x10000000u + 3) continue;
+        mpfr_set_flt(a, x, MPFR_RNDN);
+        mpfr_set_flt(b, y, MPFR_RNDN);
+        mpfr_pow(exact, a, b, MPFR_RNDN);
+        mpfr_set(nearest, exact, MPFR_RNDN);
+        const double d = mpfr_get_d(nearest, MPFR_RNDN);
+        std::memcpy(&bits, &d, sizeof bits);
+        if ((bits & 0x1FFFFFFFu) != 0x10000000u || mpfr_cmp_d(exact, d) == 0) continue;
+        cases.push_back({Function::Pow, x, y});
+        ++found;
+    }
+    mpfr_clears(a, b, exact, nearest, static_cast<mpfr_ptr>(nullptr));
+}
+
 }  // namespace
 
 int main() {
@@ -111,6 +197,7 @@ int main() {
     const float trig[] = {0.7853981f, 0.78539819f, 1.5707963f, 3.1415927f, 4.712389f,
                           6.2831855f, 0x1p23f,     8388609.0f, 8388607.5f, 16367173.0f,
                           1e5f,       2.8e6f,      3.0e38f,    -1e5f,      12345.678f};
+    Draws slow_draws{20261211};  // a stream of its own: the other draws stay as they were
     for (const Function f : {Function::Sin, Function::Cos}) {
         for (const float x : common)
             cases.push_back({f, x, 0});
@@ -129,6 +216,7 @@ int main() {
         add_hardest(cases, f, 1 << 18, 60, [&] {
             return Case{f, 28.0f * draws.uniform(0.0f, 1e5f), 0};
         });
+        add_slow_path_cases(cases, f, slow_draws);
     }
 
     // Exponentials: the overflow and underflow edges, the envelopes, the note frequencies.
@@ -194,6 +282,8 @@ int main() {
     add_hardest(cases, Function::Pow, 1 << 18, 60, [&] {
         return Case{Function::Pow, draws.bits(), draws.bits()};
     });
+    Draws midpoint_draws{12345};  // a stream of its own too
+    add_double_midpoint_powers(cases, 4, midpoint_draws);
 
     Reference reference;
     std::printf(

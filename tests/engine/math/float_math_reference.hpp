@@ -166,6 +166,30 @@ inline double relative_error(Function f, float x, float y, double v) {
     return error;
 }
 
+// Which multiple of pi/2 lies nearest |x| (its index mod 4) and whether |x| lies below it: the
+// cases of sine's and cosine's argument reduction. |x| 2/pi is below 2^128 and never within
+// 2^-30 of an integer (float_math_trig.cpp), so 320 bits settle both.
+struct Quadrant {
+    std::int32_t index;
+    bool below;
+};
+
+inline Quadrant nearest_quadrant(float x) {
+    mpfr_t t, k;
+    mpfr_inits2(320, t, k, static_cast<mpfr_ptr>(nullptr));
+    mpfr_const_pi(k, MPFR_RNDN);
+    mpfr_set_flt(t, std::fabs(x), MPFR_RNDN);
+    mpfr_mul_2ui(t, t, 1, MPFR_RNDN);
+    mpfr_div(t, t, k, MPFR_RNDN);
+    mpfr_rint(k, t, MPFR_RNDN);
+    const bool below = mpfr_cmp(t, k) < 0;
+    mpfr_div_2ui(k, k, 2, MPFR_RNDN);
+    mpfr_frac(k, k, MPFR_RNDN);  // (k mod 4) / 4, exact
+    const auto index = static_cast<std::int32_t>(mpfr_get_d(k, MPFR_RNDN) * 4.0);
+    mpfr_clears(t, k, static_cast<mpfr_ptr>(nullptr));
+    return {index, below};
+}
+
 // Same bits, or both NaN (the functions promise a NaN, not which one).
 inline bool same_result(float a, float b) {
     return float_bits(a) == float_bits(b) || (a != a && b != b);

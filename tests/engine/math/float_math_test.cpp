@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -198,6 +199,37 @@ TEST(FloatMath, FastPathsStayWithinTheirErrorBounds) {
     EXPECT_GT(power.error, fmath::detail::kPowErrorBound / 1024);
 }
 
+// The argument reduction keeps the least of its relative precision where the remainder is
+// smallest: at the floats nearest the multiples of pi/2. Each of them below 2^24 (through the
+// Cody-Waite range and on into Payne-Hanek's) that lies within 2^-14 of its multiple is held to
+// the bound, in the function whose result is small there: sine at even multiples, cosine at
+// odd ones.
+TEST(FloatMath, TrigFastPathHoldsItsBoundNearTheMultiplesOfPiOverTwo) {
+    constexpr double kPiOver2 = 1.57079632679489661923;
+    std::int32_t checked = 0;
+    double worst = 0.0;
+    std::string where;
+    for (std::int32_t k = 1; k * kPiOver2 < 0x1p24; ++k) {
+        const double multiple = k * kPiOver2;  // within 2^-28 of k pi/2
+        const float x = static_cast<float>(multiple);
+        if (std::fabs(x - multiple) > 0x1p-14) continue;
+        const std::int32_t phase = k & 1;
+        double v = 0.0;
+        if (!fmath::detail::sin_cos_fast(x, phase, v)) continue;
+        ++checked;
+        const Function f = phase == 0 ? Function::Sin : Function::Cos;
+        const double e = fmath_reference::relative_error(f, x, 0.0f, v);
+        if (e <= worst) continue;
+        worst = e;
+        char text[160];
+        std::snprintf(text, sizeof text, "worst: %s(%a) fast path gives %a, off by %g",
+                      function_name(f), x, v, e);
+        where = text;
+    }
+    EXPECT_LE(worst, fmath::detail::kTrigErrorBound) << where;
+    EXPECT_GT(checked, 5000);
+}
+
 // From the rules (IEEE 754 and C99 Annex F), not from MPFR.
 TEST(FloatMath, SpecialValuesFollowTheIeeeRules) {
     struct Case {
@@ -357,13 +389,19 @@ TEST(FloatMath, ExactPowersRoundHalfwayCasesToEven) {
     }
 }
 
-// The fixed table in tests/data, written by tools/make_float_math_cases.cpp from MPFR: every
-// build (native, clang, the browser's) must give these bits.
-TEST(FloatMath, MatchesTheStoredTableOfCases) {
+struct StoredCase {
+    Function f;
+    float x, y, want;
+};
+
+// The fixed table in tests/data, written by tools/make_float_math_cases.cpp from MPFR.
+std::vector<StoredCase> stored_cases() {
+    std::vector<StoredCase> cases;
     std::ifstream file(PYRELLE_TEST_DATA_DIR "/float_math_cases.txt");
-    ASSERT_TRUE(file) << "missing tests/data/float_math_cases.txt";
-    std::int32_t cases = 0, mismatches = 0;
-    std::string line, report;
+    EXPECT_TRUE(file) << "missing tests/data/float_math_cases.txt";
+    const Function functions[] = {Function::Sin, Function::Cos, Function::Exp, Function::Exp2,
+                                  Function::Pow};
+    std::string line;
     while (std::getline(file, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream fields(line);
@@ -372,22 +410,86 @@ TEST(FloatMath, MatchesTheStoredTableOfCases) {
         fields >> name >> std::hex >> x;
         if (name == "pow") fields >> y;
         fields >> want;
-        ASSERT_TRUE(fields) << line;
-        const Function functions[] = {Function::Sin, Function::Cos, Function::Exp, Function::Exp2,
-                                      Function::Pow};
-        bool known = false;
-        for (const Function f : functions) {
-            if (name != function_name(f)) continue;
-            known = true;
-            const float got = fmath_value(f, float_of_bits(x), float_of_bits(y));
-            if (!same_result(got, float_of_bits(want)) && ++mismatches <= 8)
-                report += describe(f, float_of_bits(x), float_of_bits(y), got, float_of_bits(want));
+        const Function* f = std::find_if(std::begin(functions), std::end(functions),
+                                         [&](Function g) { return name == function_name(g); });
+        if (!fields || f == std::end(functions)) {
+            ADD_FAILURE() << "unreadable line: " << line;
+            continue;
         }
-        ASSERT_TRUE(known) << line;
-        ++cases;
+        cases.push_back({*f, float_of_bits(x), float_of_bits(y), float_of_bits(want)});
     }
-    EXPECT_GE(cases, 2000);
+    return cases;
+}
+
+// Every build (native, clang, the browser's) must give these bits.
+TEST(FloatMath, MatchesTheStoredTableOfCases) {
+    const std::vector<StoredCase> cases = stored_cases();
+    std::int32_t mismatches = 0;
+    std::string report;
+    for (const StoredCase& c : cases) {
+        const float got = fmath_value(c.f, c.x, c.y);
+        if (!same_result(got, c.want) && ++mismatches <= 8)
+            report += describe(c.f, c.x, c.y, got, c.want);
+    }
+    EXPECT_GE(cases.size(), 2000u);
     EXPECT_EQ(mismatches, 0) << report;
+}
+
+// Whether sin_cos sends x to its slow path: the fast path declines it, or its result lies too
+// near a float midpoint.
+bool takes_slow_path(float x, std::int32_t phase) {
+    double v = 0.0;
+    return !fmath::detail::sin_cos_fast(x, phase, v) ||
+           fmath::detail::near_float_midpoint(v, fmath::detail::kTrigTolerance);
+}
+
+// The slow path's cases: 0 for |x| below pi/4, which it takes as it is; else 1 + the nearest
+// multiple of pi/2 (mod 4) times 2 + whether |x| lies below it.
+constexpr std::int32_t kSlowCases = 9;
+std::int32_t slow_case(float x) {
+    if (std::fabs(x) < 0.78539816339744830962) return 0;
+    const fmath_reference::Quadrant q = fmath_reference::nearest_quadrant(x);
+    return 1 + 2 * q.index + (q.below ? 1 : 0);
+}
+
+// Slow-path arguments are about one float in 2^23, too rare for a sweep to meet by chance,
+// so this one goes over the floats around those of the stored table, of either sign, and
+// checks each sine and cosine against MPFR; the table's slow-path arguments must make it
+// meet every case of the slow path, for sine and cosine, and for negative and positive x.
+TEST(FloatMath, SinAndCosAroundTheirSlowPathArgumentsAreCorrectlyRounded) {
+    constexpr std::uint32_t kAround = 4096;  // floats on each side
+    std::vector<std::uint32_t> centres;
+    for (const StoredCase& c : stored_cases()) {
+        if (c.f != Function::Sin && c.f != Function::Cos) continue;
+        if (!(c.x - c.x == 0.0f) || !takes_slow_path(c.x, c.f == Function::Sin ? 0 : 1)) continue;
+        centres.push_back(float_bits(c.x) & 0x7FFFFFFFu);
+    }
+    std::sort(centres.begin(), centres.end());
+    centres.erase(std::unique(centres.begin(), centres.end()), centres.end());
+    ASSERT_FALSE(centres.empty());
+
+    Sweep sweep;
+    bool met[2][2][kSlowCases] = {};  // [cosine][negative][case]
+    for (const std::uint32_t centre : centres) {
+        for (std::uint32_t bits = centre - kAround; bits <= centre + kAround; ++bits) {
+            for (const std::uint32_t sign : {0u, 0x80000000u}) {
+                const float x = float_of_bits(bits | sign);
+                for (const std::int32_t phase : {0, 1}) {
+                    sweep.check(phase == 0 ? Function::Sin : Function::Cos, x);
+                    if (takes_slow_path(x, phase)) met[phase][sign != 0][slow_case(x)] = true;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(sweep.mismatches, 0) << sweep.report;
+    std::string unmet;
+    for (std::int32_t phase = 0; phase < 2; ++phase)
+        for (std::int32_t negative = 0; negative < 2; ++negative)
+            for (std::int32_t c = 0; c < kSlowCases; ++c)
+                if (!met[phase][negative][c])
+                    unmet += std::string(phase == 0 ? " sin" : " cos") + (negative ? " -" : " +") +
+                             std::to_string(c);
+    EXPECT_TRUE(unmet.empty()) << "slow-path cases the sweep never met:" << unmet;
 }
 
 }  // namespace
