@@ -307,6 +307,8 @@ TEST(Game, ADailyVictoryKeepsTheDaysBestBesideTheRecords) {
         {nullptr, 83.4f, true, "date=20261211\nbest_time=83.40\n"},
         {"date=20261211\nbest_time=80.00\n", 83.4f, false, "date=20261211\nbest_time=80.00\n"},
         {"date=20261211\nbest_time=90.00\n", 83.4f, true, "date=20261211\nbest_time=83.40\n"},
+        // A tie is no new best: the day's run and its ghost stay.
+        {"date=20261211\nbest_time=83.40\n", 83.4f, false, "date=20261211\nbest_time=83.40\n"},
         // Yesterday's better time counts for nothing today.
         {"date=20261210\nbest_time=10.00\n", 83.4f, true, "date=20261211\nbest_time=83.40\n"},
         {"date=bad\nbest_time=10.00\n", 83.4f, true, "date=20261211\nbest_time=83.40\n"},
@@ -324,6 +326,7 @@ TEST(Game, ADailyVictoryKeepsTheDaysBestBesideTheRecords) {
         game.run_time = c.time - kStep;
         steps(game, 1);
         ASSERT_EQ(game.screen, Screen::Victory) << c.file_after;
+        ASSERT_EQ(game.run_time, c.time);  // what "83.40" reads as, for the tie
         EXPECT_FALSE(game.new_record);
         EXPECT_EQ(game.new_daily_record, c.day_record) << c.file_after;
         EXPECT_EQ(read_file(dir.path / "pyrelle-jour.sav"), c.file_after);

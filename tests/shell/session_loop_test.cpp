@@ -52,6 +52,24 @@ TEST(SessionLoop, LosingTheFocusPausesARunAndNothingElse) {
     }
 }
 
+// The Escape owed to a focus loss is pressed once: back in the run, the player's own Escape
+// pauses it again, and on the pause screen leaves for the title.
+TEST(SessionLoop, AfterAPauseForTheFocusEscapeIsThePlayersAgain) {
+    Played p;
+    ASSERT_TRUE(p.loop.step(pressing(&Keys::action), kStep));
+    p.loop.focus_lost();
+    ASSERT_TRUE(p.loop.step(Input{}, kStep));
+    ASSERT_EQ(p.game.screen, Screen::Pause);
+    ASSERT_TRUE(p.loop.step(pressing(&Keys::action), kStep));
+    ASSERT_EQ(p.game.screen, Screen::Play);
+    ASSERT_TRUE(p.loop.step(Input{}, kStep));
+    ASSERT_TRUE(p.loop.step(pressing(&Keys::escape), kStep));
+    EXPECT_EQ(p.game.screen, Screen::Pause);
+    ASSERT_TRUE(p.loop.step(Input{}, kStep));
+    ASSERT_TRUE(p.loop.step(pressing(&Keys::escape), kStep));
+    EXPECT_EQ(p.game.screen, Screen::Title);
+}
+
 TEST(SessionLoop, OnlyARunInPlayKeepsTheScreenAwake) {
     Played p;
     EXPECT_FALSE(p.loop.playing());  // the title

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -162,6 +163,61 @@ TEST(ReplaceFile, CleansUpOnlyItsOwnTemporariesLeftByGoneProcesses) {
         if (!c.removed) want.push_back(c.name);
     std::sort(want.begin(), want.end());
     EXPECT_EQ(names_in(dir.path), want);
+}
+
+// Only a regular file is a temporary some game left: a pipe or a folder under such a name is
+// someone else's, and stays however old it is.
+TEST(ReplaceFile, OnlyARegularFileCanBeAStaleTemporary) {
+    TempDir dir;
+    const std::string prefix = temporary_prefix(dir.path / "out.rpl");
+    const std::string name = prefix + "999999999.abcdef";  // of a gone process, and made old
+    enum class Kind { File, Fifo, Folder };
+    struct Case {
+        const char* what;
+        Kind kind;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"file", Kind::File, true}, {"fifo", Kind::Fifo, false}, {"folder", Kind::Folder, false}};
+    for (const Case& c : cases) {
+        const fs::path folder = dir.path / c.what;
+        fs::create_directory(folder);
+        const fs::path path = folder / name;
+        switch (c.kind) {
+            case Kind::File:
+                write_file(path, "x");
+                break;
+            case Kind::Fifo:
+                ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+                break;
+            case Kind::Folder:
+                fs::create_directory(path);
+                break;
+        }
+        make_old(path);
+        EXPECT_EQ(is_stale_temporary(folder, name, prefix), c.stale) << c.what;
+    }
+}
+
+// While a save is under way its temporary is locked, so that a game in another PID namespace,
+// where its pid means nothing, still sees it alive.
+TEST(PendingFile, AnOpenTemporaryIsLockedAgainstOtherProcesses) {
+    TempDir dir;
+    auto pending = PendingFile::open(dir.path / "pyrelle.sav", WriteRule::OwnFile);
+    ASSERT_TRUE(pending.ok()) << pending.error();
+    const std::vector<std::string> names = names_in(dir.path);
+    ASSERT_EQ(names.size(), 1u);
+    const fs::path temporary = dir.path / names[0];
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool refused = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the temporary is not locked";
 }
 
 TEST(PendingFile, TheTemporaryIsMadeWhenOpenedAndGoesWithoutACommit) {

@@ -80,11 +80,40 @@ TEST(DailyRecords, ASaveKeepsTheShorterTimesOfTheSameDayOnly) {
     const fs::path file = daily_records_path(records);
     EXPECT_EQ(file, dir.path / "pyrelle-jour.sav");
 
-    write_file(file, "date=20261211\nbest_time=50\nbest_time_night=90\n");
-    const auto same_day = DailyRecords{20261211, 60.0f, 80.0f}.save(file, records);
-    ASSERT_TRUE(same_day.ok()) << same_day.error();
-    EXPECT_EQ(same_day.value(), (DailyRecords{20261211, 50.0f, 80.0f}));
-    EXPECT_EQ(read_file(file), "date=20261211\nbest_time=50.00\nbest_time_night=80.00\n");
+    // Each mode's time is the shorter of the game's and the file's, whichever holds it.
+    struct Case {
+        const char* on_disk;
+        DailyRecords mine;
+        const char* want;
+    };
+    const Case cases[] = {
+        {"date=20261211\nbest_time=50\n",
+         {20261211, 60.0f, std::nullopt},
+         "date=20261211\nbest_time=50.00\n"},
+        {"date=20261211\nbest_time=70\n",
+         {20261211, 60.0f, std::nullopt},
+         "date=20261211\nbest_time=60.00\n"},
+        {"date=20261211\nbest_time_night=80\n",
+         {20261211, std::nullopt, 90.0f},
+         "date=20261211\nbest_time_night=80.00\n"},
+        {"date=20261211\nbest_time_night=95\n",
+         {20261211, std::nullopt, 90.0f},
+         "date=20261211\nbest_time_night=90.00\n"},
+        {"date=20261211\nbest_time=50\nbest_time_night=90\n",
+         {20261211, 60.0f, 80.0f},
+         "date=20261211\nbest_time=50.00\nbest_time_night=80.00\n"},
+        // A time only one side has is kept.
+        {"date=20261211\nbest_time_night=80\n",
+         {20261211, 60.0f, std::nullopt},
+         "date=20261211\nbest_time=60.00\nbest_time_night=80.00\n"},
+    };
+    for (const Case& c : cases) {
+        write_file(file, c.on_disk);
+        const auto saved = c.mine.save(file, records);
+        ASSERT_TRUE(saved.ok()) << saved.error();
+        EXPECT_EQ(read_file(file), c.want) << c.on_disk;
+        EXPECT_EQ(saved.value(), DailyRecords::load(file)) << c.on_disk;  // what the game keeps
+    }
 
     // The next day's first save replaces the file, yesterday's better times and all.
     const auto next_day = DailyRecords{20261212, 65.0f, std::nullopt}.save(file, records);
