@@ -1,5 +1,7 @@
 #include "shell/ghost_builder.hpp"
 
+#include <cmath>
+
 #include "engine/loop/step_loop.hpp"
 #include "shell/startup.hpp"
 
@@ -16,14 +18,21 @@ GhostStep ghost_step(const Game& game) {
 
 }  // namespace
 
-std::optional<GhostBuilder> GhostBuilder::open(const std::filesystem::path& path, bool night) {
+std::optional<GhostBuilder> GhostBuilder::open(const std::filesystem::path& path, bool night,
+                                               std::optional<float> best_time) {
     Result<Replay> read = read_replay(path);
     if (!read.ok()) return std::nullopt;
-    return GhostBuilder(std::move(read).value(), night);
+    return GhostBuilder(std::move(read).value(), night, best_time);
 }
 
-GhostBuilder::GhostBuilder(Replay replay, bool night)
+GhostBuilder::GhostBuilder(Replay replay, bool night, std::optional<float> best_time)
     : replay_(std::make_unique<Replay>(std::move(replay))), night_(night) {
+    for (const KeyRun& run : replay_->runs)
+        total_steps_ += run.count;
+    // Well within a float's exact integers: the records hold no time of a day or more.
+    if (best_time && *best_time >= 0.0f && *best_time < 86400.0f)
+        longest_run_ =
+            static_cast<std::uint32_t>(std::ceil(*best_time * 60.0f)) + kGhostRunSlackSteps;
     // The replay's own game, as it was built: its seed, its options, its records, no file.
     game_ = std::make_unique<Game>(
         Game::create(replay_->start.seed, replay_->start.records, std::nullopt));
@@ -60,6 +69,7 @@ GhostBuilder::State GhostBuilder::step_once() {
         run_->steps.push_back(ghost_step(game));
     } else if (in_run_ && counts_run_time(before)) {
         run_->steps.push_back(ghost_step(game));
+        if (longest_run_ && run_->steps.size() > *longest_run_) return State::Failed;
     }
     if (game.screen == Screen::Title) in_run_ = false;
     if (in_run_ && game.screen == Screen::Victory) {

@@ -19,12 +19,17 @@ class GhostBuilder {
     enum class State { Building, Done, Failed };
 
     // From the best run at `path` for the mode `night`; nothing when it cannot be read.
-    static std::optional<GhostBuilder> open(const std::filesystem::path& path, bool night);
-    GhostBuilder(Replay replay, bool night);
+    // `best_time`, the mode's best time as the records hold it, bounds the run: a run that
+    // flies longer is not that best run, and is given up on as soon as it has.
+    static std::optional<GhostBuilder> open(const std::filesystem::path& path, bool night,
+                                            std::optional<float> best_time = std::nullopt);
+    GhostBuilder(Replay replay, bool night, std::optional<float> best_time = std::nullopt);
 
     // Up to `most_steps` more steps of the replay.
     State advance(std::uint32_t most_steps);
     State state() const { return state_; }
+    // Steps of the replay not played yet (what finishing it at once would cost).
+    std::uint64_t remaining_steps() const { return total_steps_ - played_; }
     // Once Done: the run.
     std::shared_ptr<const GhostRun> run() const { return run_; }
 
@@ -36,6 +41,8 @@ class GhostBuilder {
     bool night_ = false;
     bool in_run_ = false;
     std::uint32_t played_ = 0;
+    std::uint64_t total_steps_ = 0;
+    std::optional<std::uint32_t> longest_run_;  // steps of run time, from the best time
     std::shared_ptr<GhostRun> run_;
     State state_ = State::Building;
 
@@ -44,5 +51,8 @@ class GhostBuilder {
 
 // Longer replays are not played: two hours of play, about 3 s of work and 7 MB of path.
 inline constexpr std::uint32_t kMostGhostSteps = 2 * 60 * 60 * 60;
+// A run may fly this much longer than the best time the records hold (which has two
+// decimals) and still be that best run.
+inline constexpr std::uint32_t kGhostRunSlackSteps = 60;
 
 }  // namespace pyrelle

@@ -120,6 +120,11 @@ void PlaySession::write_best_run(const std::filesystem::path& path, const Replay
     }
 }
 
+std::optional<float> PlaySession::ghost_best_time() const {
+    if (game_.daily_date) return game_.night ? game_.daily.best_time_night : game_.daily.best_time;
+    return game_.night ? game_.records.best_time_night : game_.records.best_time;
+}
+
 std::optional<std::filesystem::path> PlaySession::ghost_path() const {
     if (!game_.records_file) return std::nullopt;
     if (game_.daily_date) return daily_run_path(*game_.records_file, game_.night);
@@ -132,12 +137,18 @@ void PlaySession::keep_ghost_ready(Screen before) {
     GhostSlot& slot = ghosts_[game_.night ? 1 : 0];
     if (!slot.opened) {
         slot.opened = true;
-        if (const auto path = ghost_path()) slot.builder = GhostBuilder::open(*path, game_.night);
+        if (const auto path = ghost_path())
+            slot.builder = GhostBuilder::open(*path, game_.night, ghost_best_time());
     }
     if (slot.builder) {
-        // A run that starts races its ghost from its first step.
+        // A run that starts races its ghost from its first step, when what is left of the
+        // best run's replay is short enough to play at once; a longer one (a long session
+        // before the best run, a hostile file) goes on a little each step, and the ghost
+        // appears when it is ready: no frame waits for it.
         const bool run_starts = before == Screen::Title && game_.screen == Screen::Play;
-        const auto state = slot.builder->advance(run_starts ? kMostGhostSteps : kGhostStepsPerStep);
+        const std::uint32_t most = ghost_steps_to_play(game_.screen == Screen::Title, run_starts,
+                                                       slot.builder->remaining_steps());
+        const auto state = slot.builder->advance(most);
         if (state == GhostBuilder::State::Done) slot.run = slot.builder->run();
         if (state != GhostBuilder::State::Building) slot.builder.reset();
     }
@@ -145,6 +156,11 @@ void PlaySession::keep_ghost_ready(Screen before) {
     // The day's ghost is another day's run once the day has changed.
     if (run && game_.daily_date && run->seed != game_.seed) run.reset();
     game_.ghost.run = std::move(run);
+}
+
+std::uint32_t ghost_steps_to_play(bool on_title, bool run_starts, std::uint64_t remaining) {
+    if (run_starts && remaining <= kGhostStepsAtOnce) return kMostGhostSteps;
+    return on_title ? kGhostStepsPerStep : kGhostStepsPerPlayStep;
 }
 
 ReplayCheck replay_check(const Game& game, std::uint32_t steps) {

@@ -88,11 +88,18 @@ class PlaySession {
     void write_best_run(const std::filesystem::path& path, const Replay& replay);
     void keep_ghost_ready(Screen before);
     std::optional<std::filesystem::path> ghost_path() const;
+    std::optional<float> ghost_best_time() const;
 };
 
 // Steps of a best run's replay played per step of the game while its ghost is being made:
 // a short run is ready within a second or two of the title, and a frame is barely slower.
 inline constexpr std::uint32_t kGhostStepsPerStep = 120;
+// What is left of a best run's replay when a run starts is played at once up to ten minutes
+// of play (about a quarter of a second); past that, this many steps per step of the run.
+inline constexpr std::uint64_t kGhostStepsAtOnce = 10 * 60 * 60;
+inline constexpr std::uint32_t kGhostStepsPerPlayStep = 240;
+// How many of the best run's replay steps to play on this step of the game.
+std::uint32_t ghost_steps_to_play(bool on_title, bool run_starts, std::uint64_t remaining);
 
 // Steps between two tries of saves that found the records lock held: a second.
 inline constexpr std::uint32_t kSaveRetrySteps = 60;

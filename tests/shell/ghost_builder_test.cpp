@@ -137,6 +137,60 @@ TEST(GhostBuilder, AReplayTooLongToRaceIsGivenUpOn) {
     EXPECT_EQ(builder.advance(2), GhostBuilder::State::Failed);
 }
 
+// A best run cannot fly longer than the best time the records hold for it: a replay whose run
+// does is given up on as soon as it has, not played to its end.
+TEST(GhostBuilder, ARunLongerThanTheRecordsBestTimeIsGivenUpOnThere) {
+    GhostBuilder plain(golden("auto-victory"), false);
+    const std::uint64_t whole = plain.remaining_steps();
+    ASSERT_EQ(plain.advance(kMostGhostSteps), GhostBuilder::State::Done);
+    const std::size_t run_steps = plain.run()->steps.size();
+    const float best = static_cast<float>(run_steps) / 60.0f;
+
+    struct Case {
+        float best_time;
+        GhostBuilder::State want;
+    };
+    const Case cases[] = {
+        {best, GhostBuilder::State::Done},           // its own time
+        {best - 0.5f, GhostBuilder::State::Done},    // within the slack
+        {best - 2.0f, GhostBuilder::State::Failed},  // a run of 2 s more is another run
+        {10.0f, GhostBuilder::State::Failed},
+    };
+    for (const Case& c : cases) {
+        GhostBuilder builder(golden("auto-victory"), false, c.best_time);
+        EXPECT_EQ(builder.advance(kMostGhostSteps), c.want) << c.best_time;
+    }
+    // Given up on after at most the bound's run steps beyond the title's, not at the end.
+    GhostBuilder bounded(golden("auto-victory"), false, 10.0f);
+    const std::uint64_t title_steps = whole - run_steps;
+    while (bounded.advance(1) == GhostBuilder::State::Building) {
+    }
+    EXPECT_LE(whole - bounded.remaining_steps(), title_steps + 600 + kGhostRunSlackSteps + 2);
+}
+
+// A run that starts plays what is left of the best run's replay at once only when that is
+// short; otherwise a little on each step, so that no frame waits for a long or hostile file.
+TEST(GhostBuilder, ALongReplayIsPlayedALittleEachStep) {
+    struct Case {
+        bool on_title, run_starts;
+        std::uint64_t remaining;
+        std::uint32_t want;
+    };
+    const Case cases[] = {
+        {true, false, 432000, kGhostStepsPerStep},
+        {false, true, 30000, kMostGhostSteps},
+        {false, true, kGhostStepsAtOnce, kMostGhostSteps},
+        {false, true, kGhostStepsAtOnce + 1, kGhostStepsPerPlayStep},
+        {false, true, 432000, kGhostStepsPerPlayStep},
+        {false, false, 432000, kGhostStepsPerPlayStep},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ghost_steps_to_play(c.on_title, c.run_starts, c.remaining), c.want)
+            << c.on_title << c.run_starts << " " << c.remaining;
+    // A replay of ten minutes' play and more (the golden best run is under it) is not.
+    EXPECT_LE(GhostBuilder(golden("auto-victory"), false).remaining_steps(), kGhostStepsAtOnce);
+}
+
 // The ghost is drawn, never played: the golden replays played live while racing the best run
 // end exactly where they were recorded, state hash included.
 TEST(GhostBuilder, RacingTheGhostChangesNothingInTheGoldenReplays) {
