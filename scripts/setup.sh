@@ -40,7 +40,9 @@ done
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
-    if ! command -v sudo >/dev/null 2>&1; then
+    # sudo only where it can answer: without a terminal to ask a password on (CI, a test, a
+    # pipe), a sudo that needs one would only fail; say what to install instead.
+    if ! command -v sudo >/dev/null 2>&1 || { [ ! -t 0 ] && ! sudo -n true 2>/dev/null; }; then
         echo "paquets manquants : ${missing[*]} ; installez-les en root : apt-get install ${missing[*]}" >&2
         exit 1
     fi

@@ -33,11 +33,16 @@ capture env PYRELLE_PRESET=debug "$work/broken/run.sh" --help
 [[ "$ERR" == *'cassé exprès pour le test'* ]] || fail "l'erreur du compilateur n'est pas montrée : $ERR"
 expect_eq "stdout d'un échec" "$OUT" ""
 
-# Not root and no sudo: one line naming what is missing and how to install it.
+# Not root and no sudo: one line naming what is missing and how to install it. Becoming
+# another user takes root.
+if [ "$(id -u)" -ne 0 ]; then
+    echo "firstrun: ok (the part without root or sudo skipped: needs root)"
+    exit 0
+fi
 chmod -R a+rX "$work"
 capture setpriv --reuid=nobody --regid=nogroup --clear-groups \
     env PATH=/usr/sbin:/usr/bin:/sbin:/bin PYRELLE_EXTRA_PACKAGES=pyrelle-paquet-absent \
-    bash "$work/broken/scripts/setup.sh"
+    bash "$work/broken/scripts/setup.sh" </dev/null
 expect_eq "statut sans sudo" "$STATUS" 1
 expect_eq "message sans sudo" "$ERR" \
     "paquets manquants : pyrelle-paquet-absent ; installez-les en root : apt-get install pyrelle-paquet-absent"

@@ -101,7 +101,8 @@ dpkg-deb -x "$deb" "$work/unpacked"
 depends=$(field Depends)
 needed=$(readelf -d "$work/unpacked/usr/games/pyrelle" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 [ -n "$needed" ] || fail "le programme ne dit aucune bibliothèque"
-libraries=$(ldconfig -p)
+# ldconfig lives in /sbin, which a normal user's PATH may not have.
+libraries=$(PATH="$PATH:/usr/sbin:/sbin" ldconfig -p)
 for soname in $needed; do
     path=$(awk -v s="$soname" '$1 == s { print $NF; exit }' <<<"$libraries")
     [ -n "$path" ] || fail "$soname introuvable sur cette machine"
