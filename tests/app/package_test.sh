@@ -28,6 +28,9 @@ expect_eq "fichiers installés" "$(cd "$work/prefix" && find . -type f | sed 's|
 
 capture desktop-file-validate "$work/prefix/share/applications/$id.desktop"
 expect_eq "desktop-file-validate ($OUT$ERR)" "$STATUS" 0
+# A prefix of the player's own is not on a fresh session's PATH: the entry names the program.
+expect_eq "Exec d'une installation personnelle" \
+    "$(grep '^Exec=' "$work/prefix/share/applications/$id.desktop")" "Exec=\"$work/prefix/bin/pyrelle\""
 capture appstreamcli validate --no-net "$work/prefix/share/metainfo/$id.metainfo.xml"
 expect_eq "appstreamcli ($OUT$ERR)" "$STATUS" 0
 grep -q '<release version="1.0.0" date="2026-12-10">' "$work/prefix/share/metainfo/$id.metainfo.xml" ||
@@ -52,6 +55,9 @@ mkdir "$work/unpacked" "$work/elsewhere"
 tar -xzf "$archive" -C "$work/unpacked"
 expect_eq "dossier de l'archive" "$(ls "$work/unpacked")" "$(basename "$archive" .tar.gz)"
 game="$work/unpacked/$(basename "$archive" .tar.gz)/bin/pyrelle"
+top="$work/unpacked/$(basename "$archive" .tar.gz)"
+grep -q 'libsdl2-2.0-0 libasound2' "$top/LISEZMOI" || fail "LISEZMOI ne nomme pas les bibliothèques"
+[ ! -e "$top/share/applications" ] || fail "l'archive a une entrée de menu qui ne peut pas marcher"
 cd "$work/elsewhere"
 capture "$game" --help
 expect_eq "statut --help de l'archive" "$STATUS" 0

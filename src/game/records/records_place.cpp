@@ -20,6 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kRecordsName = "pyrelle.sav";
+// What cmake --install and the package put beside an installed program (the release archive
+// has none: it runs from its own folder).
+constexpr std::string_view kDesktopEntryName = "io.github.pyrelle.Pyrelle.desktop";
 constexpr std::size_t kMaxBestRunBytes = 4 * 1024 * 1024;  // as the replay reader takes
 
 // The XDG data folder: $XDG_DATA_HOME when absolute (a relative one is to be ignored), else
@@ -67,9 +70,15 @@ bool is_system_folder(const fs::path& folder) {
     return false;
 }
 
+bool is_installed_copy(const PlaceFacts& facts) {
+    return facts.program_folder.filename() == "bin" &&
+           facts.holds_file(facts.program_folder.parent_path() / "share" / "applications" /
+                            kDesktopEntryName);
+}
+
 RecordsPlace choose_records_place(const PlaceFacts& facts) {
     const fs::path beside = facts.program_folder / kRecordsName;
-    const bool writable = facts.can_write(facts.program_folder);
+    const bool writable = facts.can_write(facts.program_folder) && !is_installed_copy(facts);
     if (writable && (facts.holds_file(beside) || !is_system_folder(facts.program_folder)))
         return {beside, {}};
     const std::optional<fs::path> data = data_home(facts);

@@ -22,6 +22,9 @@ struct PlaceFacts {
 // Where the records ("pyrelle.sav") and the best runs beside them are kept.
 //  1. Beside the program, when it can write there and either a pyrelle.sav is already there or
 //     the folder is not a system one: a portable copy (a build folder, the release archive).
+//     Never beside an installed copy (a program in bin/ with its desktop entry in
+//     ../share/applications/, as cmake --install makes in ~/.local): bin/ is a folder of
+//     programs, and its records go to 2, taking over any left there by older versions.
 //  2. Else in the player's data folder, $XDG_DATA_HOME/pyrelle/ (~/.local/share/pyrelle/ when
 //     that is unset or not absolute), made with mode 0700 by the first save. The records of
 //     an older copy beside the program are read from there until then, and that save takes
@@ -37,6 +40,9 @@ RecordsPlace choose_records_place(const PlaceFacts& facts);
 // The facts of this process: its program file's folder, its environment, access(2), the
 // disk's files. Nullopt when the program file cannot be found.
 std::optional<PlaceFacts> this_process_place_facts();
+
+// A program in bin/ with the game's desktop entry in ../share/applications/.
+bool is_installed_copy(const PlaceFacts& facts);
 
 // Folders where installed programs live, which a player's records never share.
 bool is_system_folder(const std::filesystem::path& folder);

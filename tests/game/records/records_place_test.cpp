@@ -89,6 +89,42 @@ TEST(RecordsPlace, APortableCopyKeepsItsRecordsTheRestInThePlayersDataFolder) {
     EXPECT_FALSE(again.older_file);
 }
 
+// A copy installed by cmake --install in a folder of the player's (~/.local) keeps its
+// records in the data folder, not in bin/, and takes over those older versions left there;
+// the unpacked release archive, which has no desktop entry, keeps them beside itself.
+TEST(RecordsPlace, AnInstalledCopyKeepsItsRecordsInTheDataFolder) {
+    const fs::path home = "/home/ana";
+    const fs::path local_bin = home / ".local" / "bin";
+    const fs::path entry =
+        home / ".local" / "share" / "applications" / "io.github.pyrelle.Pyrelle.desktop";
+    const fs::path archive = home / "pyrelle-1.0.0-linux-x86_64" / "bin";
+    const fs::path data_file = home / ".local" / "share" / "pyrelle" / "pyrelle.sav";
+    struct Case {
+        const char* what;
+        fs::path program;
+        std::set<fs::path> files;
+        fs::path want;
+        std::optional<fs::path> take_over;
+    };
+    const Case cases[] = {
+        {"~/.local install", local_bin, {entry}, data_file, std::nullopt},
+        {"~/.local install with an older version's records",
+         local_bin,
+         {entry, local_bin / "pyrelle.sav"},
+         data_file,
+         local_bin / "pyrelle.sav"},
+        {"unpacked archive", archive, {}, archive / "pyrelle.sav", std::nullopt},
+        {"a bin/ without the entry", local_bin, {}, local_bin / "pyrelle.sav", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const PlaceFacts facts{c.program, "", home.string(), [](const fs::path&) { return true; },
+                               [&](const fs::path& f) { return c.files.count(f) != 0; }};
+        const RecordsPlace place = choose_records_place(facts);
+        EXPECT_EQ(place.file, c.want) << c.what;
+        EXPECT_EQ(place.older_file, c.take_over) << c.what;
+    }
+}
+
 Input press_action() {
     Input input;
     input.now.action = true;
