@@ -127,6 +127,11 @@ void Game::record_daily_time() {
     save_daily();
 }
 
+void Game::show_notice(std::uint8_t notice) {
+    sound_notice = notice;
+    sound_notice_timer = 1.5f;
+}
+
 void Game::toggle_ghost() {
     ghost.wanted = !ghost.wanted;
     sound_notice = ghost.wanted ? kGhostShown : kGhostHidden;

@@ -31,10 +31,11 @@ enum class Screen : std::uint8_t {
 inline constexpr std::uint8_t kSoundOn = 0;     // "Son rétabli"
 inline constexpr std::uint8_t kSoundMuted = 1;  // "Son coupé"
 inline constexpr std::uint8_t kNoSoundNotice = 2;
-inline constexpr std::uint8_t kVolumeNotice = 3;  // "Volume : 70 %"
-inline constexpr std::uint8_t kGhostShown = 4;    // "Fantôme affiché"
-inline constexpr std::uint8_t kGhostHidden = 5;   // "Fantôme masqué"
-inline constexpr std::uint32_t kVolumeStep = 10;  // per cent
+inline constexpr std::uint8_t kVolumeNotice = 3;   // "Volume : 70 %"
+inline constexpr std::uint8_t kGhostShown = 4;     // "Fantôme affiché"
+inline constexpr std::uint8_t kGhostHidden = 5;    // "Fantôme masqué"
+inline constexpr std::uint8_t kNoGhostToRace = 6;  // "Pas de fantôme": no best run to race
+inline constexpr std::uint32_t kVolumeStep = 10;   // per cent
 
 // The whole running game: the level, the screen, the run's counters, the records and the sound.
 struct Game {
@@ -97,6 +98,8 @@ struct Game {
     void return_to_title();
     // Shows or hides the ghost of the best run, with its notice.
     void toggle_ghost();
+    // A notice over the picture for a moment (one of the k…Notice values above).
+    void show_notice(std::uint8_t notice);
     // Plays the cave of the day `date` (the game seed is already the day's) and reads its
     // best times from beside the records.
     void start_daily(std::uint32_t date);

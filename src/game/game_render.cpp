@@ -119,6 +119,8 @@ std::string notice_text(const Game& game) {
             return "Fantôme affiché";
         case kGhostHidden:
             return "Fantôme masqué";
+        case kNoGhostToRace:
+            return "Pas de fantôme";
         default:
             return "Son rétabli";
     }

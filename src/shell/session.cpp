@@ -152,6 +152,10 @@ void PlaySession::keep_ghost_ready(Screen before) {
         if (state == GhostBuilder::State::Done) slot.run = slot.builder->run();
         if (state != GhostBuilder::State::Building) slot.builder.reset();
     }
+    // A race asked for with no best run to race says so when the run starts, rather than
+    // nothing (a best run still being played appears later, and says nothing).
+    if (before == Screen::Title && game_.screen == Screen::Play && !slot.builder && !slot.run)
+        game_.show_notice(kNoGhostToRace);
     std::shared_ptr<const GhostRun> run = slot.run;
     // The day's ghost is another day's run once the day has changed.
     if (run && game_.daily_date && run->seed != game_.seed) run.reset();

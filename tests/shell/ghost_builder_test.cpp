@@ -191,6 +191,25 @@ TEST(GhostBuilder, ALongReplayIsPlayedALittleEachStep) {
     EXPECT_LE(GhostBuilder(golden("auto-victory"), false).remaining_steps(), kGhostStepsAtOnce);
 }
 
+// --ghost with no best run to race says so when a run starts, rather than nothing.
+TEST(GhostBuilder, ARaceWithNoBestRunSaysSoWhenTheRunStarts) {
+    for (const bool with_best_run : {false, true}) {
+        TempDir dir;
+        if (with_best_run) fs::copy_file(kBestRun, dir.path / "pyrelle-meilleur.rpl");
+        Game game = Game::create(2, Records{}, dir.path / "pyrelle.sav");
+        Options options;
+        options.ghost = true;
+        apply_start_options(game, options);
+        PlaySession session(game, replay_start(options, 2, game.records), nullptr);
+        ASSERT_TRUE(session.step(Keys{}, kStep));
+        Keys enter;
+        enter.action = true;
+        ASSERT_TRUE(session.step(enter, kStep));
+        ASSERT_EQ(game.screen, Screen::Play);
+        EXPECT_EQ(game.sound_notice == kNoGhostToRace, !with_best_run) << with_best_run;
+    }
+}
+
 // The ghost is drawn, never played: the golden replays played live while racing the best run
 // end exactly where they were recorded, state hash included.
 TEST(GhostBuilder, RacingTheGhostChangesNothingInTheGoldenReplays) {
