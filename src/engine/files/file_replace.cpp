@@ -154,7 +154,11 @@ std::filesystem::path named_file(const std::filesystem::path& path) {
 }  // namespace
 
 std::string temporary_prefix(const std::filesystem::path& target) {
-    return "." + target.filename().string() + ".pyrelle-tmp.";
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, wrongly) about "." + string + "…".
+    std::string prefix = ".";
+    prefix += target.filename().string();
+    prefix += ".pyrelle-tmp.";
+    return prefix;
 }
 
 bool is_stale_temporary(const std::filesystem::path& folder, std::string_view entry,
