@@ -66,43 +66,49 @@ Game Game::create(std::uint64_t seed, Records records, std::optional<std::filesy
     return game;
 }
 
-void Game::save(LockWait wait) {
-    records_unsaved = false;
-    if (!save_records || !records_file) return;
-    if (const Result<void> ready = prepare_records_folder(*records_file, older_records_file);
-        !ready.ok()) {
-        reports.push_back("records non sauvegardés (" + records_file->string() +
-                          ") : " + ready.error());
-        return;
-    }
-    Result<Records> saved = records.save(*records_file, wait);
+namespace {
+
+// The records' folder, made when missing; false, with the line said, when it cannot be.
+bool records_folder_ready(Game& game, const std::string& unsaved) {
+    const Result<void> ready = prepare_records_folder(*game.records_file, game.older_records_file);
+    if (!ready.ok()) game.reports.push_back(unsaved + " : " + ready.error());
+    return ready.ok();
+}
+
+// What a save gave back: the records written (true), the lock held elsewhere (tried again
+// later), or a line to say.
+template <class T>
+bool take_saved(Result<T> saved, T& into, bool& unsaved, std::vector<std::string>& reports) {
     if (saved.ok()) {
-        records = std::move(saved).value();
-        older_records_file.reset();
-    } else if (lock_busy(saved)) {
-        records_unsaved = true;
+        into = std::move(saved).value();
+        return true;
+    }
+    if (lock_busy(saved)) {
+        unsaved = true;
     } else {
         reports.push_back(saved.error());
     }
+    return false;
+}
+
+}  // namespace
+
+void Game::save(LockWait wait) {
+    records_unsaved = false;
+    if (!save_records || !records_file) return;
+    if (!records_folder_ready(*this, "records non sauvegardés (" + records_file->string() + ")"))
+        return;
+    if (take_saved(records.save(*records_file, wait), records, records_unsaved, reports))
+        older_records_file.reset();
 }
 
 void Game::save_daily(LockWait wait) {
     daily_unsaved = false;
     if (!save_records || !records_file || !daily_date) return;
-    if (const Result<void> ready = prepare_records_folder(*records_file, older_records_file);
-        !ready.ok()) {
-        reports.push_back("records du jour non sauvegardés (" +
-                          daily_records_path(*records_file).string() + ") : " + ready.error());
+    const std::filesystem::path file = daily_records_path(*records_file);
+    if (!records_folder_ready(*this, "records du jour non sauvegardés (" + file.string() + ")"))
         return;
-    }
-    Result<DailyRecords> saved = daily.save(daily_records_path(*records_file), *records_file, wait);
-    if (saved.ok()) {
-        daily = std::move(saved).value();
-    } else if (lock_busy(saved)) {
-        daily_unsaved = true;
-    } else {
-        reports.push_back(saved.error());
-    }
+    take_saved(daily.save(file, *records_file, wait), daily, daily_unsaved, reports);
 }
 
 void Game::save_pending(LockWait wait) {
