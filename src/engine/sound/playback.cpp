@@ -50,6 +50,39 @@ void PlaybackControl::finish() {
     changed.notify_all();
 }
 
+SoundDevice::Played feed_periods(PeriodOutput& output, const std::function<void()>& render,
+                                 PlaybackControl& control, const PeriodPacing& pacing) {
+    SoundDevice::Played played;
+    const PlaybackClock::time_point start = PlaybackClock::now();
+    const std::chrono::duration<double> ahead(pacing.ahead_seconds);
+    for (;;) {
+        PeriodOutput::Room room;
+        do {
+            if (control.stopping()) {
+                played.stopped = true;
+                return played;
+            }
+            room = output.wait_room(pacing.poll);
+        } while (room.kind == PeriodOutput::Room::NotYet);
+        if (room.kind == PeriodOutput::Room::Failed) {
+            played.error = std::move(room.error);
+            return played;
+        }
+        render();
+        if (std::string error = output.write(); !error.empty()) {
+            played.error = std::move(error);
+            return played;
+        }
+        played.seconds += pacing.period_seconds;
+        const auto due = start + std::chrono::duration_cast<PlaybackClock::duration>(
+                                     std::chrono::duration<double>(played.seconds) - ahead);
+        if (control.sleep_until(due)) {
+            played.stopped = true;
+            return played;
+        }
+    }
+}
+
 void run_playback(SoundDevice& device, SharedSynth& shared, PlaybackControl& control,
                   const PlaybackTiming& timing,
                   const std::function<void(const std::string&)>& say) {

@@ -49,6 +49,37 @@ class SoundDevice {
     virtual void close() = 0;
 };
 
+// An open output as the period loop sees it.
+class PeriodOutput {
+  public:
+    virtual ~PeriodOutput() = default;
+
+    struct Room {
+        enum Kind { Ready, NotYet, Failed } kind = NotYet;
+        std::string error;  // why, when Failed
+    };
+    // Waits at most `patience` for room for one more period. An under-run is the output's to
+    // mend here: it reports Ready once it can take sound again, Failed only when it cannot.
+    virtual Room wait_room(std::chrono::milliseconds patience) = 0;
+    // Writes the period just rendered; empty, or why it could not.
+    virtual std::string write() = 0;
+};
+
+struct PeriodPacing {
+    double period_seconds = 0.01;
+    // An output that never blocks (a null sink) must not make the loop spin: it stays at most
+    // this far ahead of the clock.
+    double ahead_seconds = 0.04;
+    // How long one wait lasts before the loop looks for a stop request.
+    std::chrono::milliseconds poll{50};
+};
+
+// The playback thread's period loop: wait for room, render, write, so that each period goes
+// out as fresh as the output allows (a note asked for while waiting is in the next period).
+// Until a stop request or a failure the output cannot mend.
+SoundDevice::Played feed_periods(PeriodOutput& output, const std::function<void()>& render,
+                                 PlaybackControl& control, const PeriodPacing& pacing);
+
 struct PlaybackTiming {
     std::chrono::milliseconds reopen_every{2000};
     // Sound that must play before a failure counts as a new outage: a device that takes a

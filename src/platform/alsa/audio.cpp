@@ -1,11 +1,19 @@
 // The desktop sound output: the default ALSA device (PulseAudio and PipeWire desktops
-// included), opened non-blocking and fed by a playback thread that renders the synthesizer
-// one period of about 10 ms at a time, about 40 ms ahead.
+// included), opened non-blocking and fed by a real-time playback thread (where the system
+// grants it) that waits for room, then renders the synthesizer one period of about 10 ms, so
+// that what is queued is at most about 40 ms ahead and each period is fresh.
 #include "platform/audio.hpp"
 
+#include <SDL.h>
 #include <alsa/asoundlib.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +28,7 @@
 
 #include "engine/sound/period.hpp"
 #include "engine/sound/playback.hpp"
+#include "engine/sound/realtime.hpp"
 #include "engine/sound/samples.hpp"
 
 namespace pyrelle {
@@ -167,6 +176,41 @@ int write_period(snd_pcm_t* pcm, const Period& period, PlaybackControl& control)
     return 0;
 }
 
+// An open ALSA device as the period loop sees it: room is what snd_pcm_wait reports, and an
+// under-run is mended where it is found, so that the next period starts the sound again.
+class AlsaOutput final : public PeriodOutput {
+  public:
+    AlsaOutput(snd_pcm_t* pcm, const Period& period, PlaybackControl& control)
+        : pcm_(pcm), period_(period), control_(control) {}
+
+    Room wait_room(std::chrono::milliseconds patience) override {
+        int waited = snd_pcm_wait(pcm_, static_cast<int>(patience.count()));
+        if (waited == 0) return {Room::NotYet, {}};
+        if (waited > 0) {
+            const snd_pcm_sframes_t room = snd_pcm_avail_update(pcm_);
+            if (room >= static_cast<snd_pcm_sframes_t>(period_.mono.size()))
+                return {Room::Ready, {}};
+            if (room >= 0) return {Room::NotYet, {}};
+            waited = static_cast<int>(room);
+        }
+        if (const int err = snd_pcm_recover(pcm_, waited, 1); err < 0)
+            return {Room::Failed, snd_strerror(err)};
+        return {Room::Ready, {}};
+    }
+
+    std::string write() override {
+        const int result = write_period(pcm_, period_, control_);
+        // A stop request met while writing ends the loop at its next look.
+        if (result == kStopped || result == 0) return {};
+        return snd_strerror(result);
+    }
+
+  private:
+    snd_pcm_t* pcm_;
+    const Period& period_;
+    PlaybackControl& control_;
+};
+
 // The system's default ALSA device, for the playback thread.
 class AlsaDevice final : public SoundDevice {
   public:
@@ -180,31 +224,13 @@ class AlsaDevice final : public SoundDevice {
 
     Played play(SharedSynth& shared, PlaybackControl& control) override {
         Period period = Period::create(config_.period, config_.channels, config_.format);
-        const double period_seconds = double(config_.period) / config_.rate;
-        const auto ahead = std::chrono::duration<double>(double(config_.buffer) / config_.rate);
-        const PlaybackClock::time_point start = PlaybackClock::now();
-        Played played;
-        for (;;) {
-            period.fill(shared);
-            const int result = write_period(pcm_.get(), period, control);
-            if (result == kStopped) {
-                played.stopped = true;
-                return played;
-            }
-            if (result != 0) {
-                played.error = snd_strerror(result);
-                return played;
-            }
-            played.seconds += period_seconds;
-            // A device that never blocks (a null sink) must not make us spin: stay at most
-            // one buffer ahead of the clock.
-            const auto due = start + std::chrono::duration_cast<PlaybackClock::duration>(
-                                         std::chrono::duration<double>(played.seconds) - ahead);
-            if (control.sleep_until(due)) {
-                played.stopped = true;
-                return played;
-            }
-        }
+        AlsaOutput output(pcm_.get(), period, control);
+        PeriodPacing pacing;
+        pacing.period_seconds = double(config_.period) / config_.rate;
+        pacing.ahead_seconds = double(config_.buffer) / config_.rate;
+        pacing.poll = std::chrono::milliseconds(kPollMs);
+        return feed_periods(
+            output, [&] { period.fill(shared); }, control, pacing);
     }
 
     // Closing can hang on a hung server: the thread's owner may have stopped waiting.
@@ -215,9 +241,34 @@ class AlsaDevice final : public SoundDevice {
     Pcm pcm_;
 };
 
+// Low in the real-time range: above every normal thread, below the sound server's own.
+constexpr int kPlaybackPriority = 10;
+
+RealtimeWays system_realtime_ways() {
+    RealtimeWays ways;
+    ways.priority_limit = [] {
+        rlimit limit{};
+        if (getrlimit(RLIMIT_RTPRIO, &limit) != 0) return 0;
+        return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, INT_MAX));
+    };
+    ways.set_scheduler = [](int priority) {
+        sched_param param{};
+        param.sched_priority = priority;
+        return pthread_setschedparam(pthread_self(), SCHED_RR, &param) == 0;
+    };
+    // SDL asks RealtimeKit over D-Bus, as desktop sound programs do.
+    ways.ask_realtime_kit = [](int) {
+        return SDL_LinuxSetThreadPriorityAndPolicy(
+                   static_cast<Sint64>(gettid()), SDL_THREAD_PRIORITY_TIME_CRITICAL, SCHED_RR) == 0;
+    };
+    return ways;
+}
+
 // The playback thread, in the role of the audio callback: it opens the device itself, so
-// that a sound server slow to answer never holds the window back.
+// that a sound server slow to answer never holds the window back. It asks for real-time
+// scheduling first: the sound server's client thread, made when the device opens, inherits it.
 void playback(std::shared_ptr<PlaybackControl> control, std::shared_ptr<SharedSynth> shared) {
+    request_realtime(system_realtime_ways(), kPlaybackPriority);
     AlsaDevice device;
     if (!control->stopping()) {
         run_playback(device, *shared, *control, PlaybackTiming{},

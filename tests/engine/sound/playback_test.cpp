@@ -117,5 +117,128 @@ TEST(Playback, AStopRequestEndsTheWaitForTheDevice) {
     EXPECT_EQ(device.opened, 1);
 }
 
+// An output that answers from a script and logs each call, with the renders, in order.
+class LoggedOutput final : public PeriodOutput {
+  public:
+    std::deque<Room::Kind> rooms;    // past the script: Failed
+    std::deque<std::string> writes;  // errors; past the script: written
+    std::vector<std::string>* log = nullptr;
+    PlaybackControl* stop_at_wait = nullptr;  // asks for a stop when the script's rooms run out
+
+    Room wait_room(std::chrono::milliseconds) override {
+        log->push_back("wait");
+        if (rooms.empty()) {
+            if (stop_at_wait) {
+                stop_at_wait->request_stop();
+                return {Room::NotYet, {}};
+            }
+            return {Room::Failed, "plus de place"};
+        }
+        const Room::Kind kind = rooms.front();
+        rooms.pop_front();
+        return {kind, {}};
+    }
+    std::string write() override {
+        log->push_back("write");
+        if (writes.empty()) return {};
+        std::string error = writes.front();
+        writes.pop_front();
+        return error;
+    }
+};
+
+// Pacing that never sleeps: the due time is always past.
+PeriodPacing unpaced() {
+    PeriodPacing pacing;
+    pacing.ahead_seconds = 1000.0;
+    return pacing;
+}
+
+TEST(FeedPeriods, WaitsForRoomThenRendersThenWrites) {
+    using Kind = PeriodOutput::Room::Kind;
+    struct Case {
+        const char* name;
+        std::deque<Kind> rooms;
+        std::deque<std::string> writes;
+        std::vector<std::string> calls;
+        std::string error;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"a period goes out fresh after each wait",
+         {Kind::NotYet, Kind::NotYet, Kind::Ready, Kind::Ready},
+         {},
+         {"wait", "wait", "wait", "render", "write", "wait", "render", "write", "wait"},
+         "plus de place",
+         0.02},
+        {"a failed wait renders nothing", {}, {}, {"wait"}, "plus de place", 0.0},
+        {"a failed write ends the loop",
+         {Kind::Ready, Kind::Ready},
+         {"", "périphérique perdu"},
+         {"wait", "render", "write", "wait", "render", "write"},
+         "périphérique perdu",
+         0.01},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> log;
+        LoggedOutput output;
+        output.rooms = c.rooms;
+        output.writes = c.writes;
+        output.log = &log;
+        PlaybackControl control;
+        const SoundDevice::Played played = feed_periods(
+            output, [&] { log.push_back("render"); }, control, unpaced());
+        EXPECT_EQ(log, c.calls) << c.name;
+        EXPECT_FALSE(played.stopped) << c.name;
+        EXPECT_EQ(played.error, c.error) << c.name;
+        EXPECT_DOUBLE_EQ(played.seconds, c.seconds) << c.name;
+    }
+}
+
+TEST(FeedPeriods, AStopRequestEndsAWaitForRoomWithoutRendering) {
+    std::vector<std::string> log;
+    LoggedOutput output;
+    output.rooms = {PeriodOutput::Room::Ready};
+    output.log = &log;
+    PlaybackControl control;
+    output.stop_at_wait = &control;
+    const SoundDevice::Played played = feed_periods(
+        output, [&] { log.push_back("render"); }, control, unpaced());
+    EXPECT_TRUE(played.stopped);
+    EXPECT_EQ(log, (std::vector<std::string>{"wait", "render", "write", "wait"}));
+}
+
+// An output that always has room (ALSA's null device) is paced by the clock: a loaded machine
+// writes fewer periods, never more, so the bound cannot flake.
+TEST(FeedPeriods, AnOutputThatNeverBlocksStaysAtMostItsLeadAheadOfTheClock) {
+    class AlwaysRoom final : public PeriodOutput {
+      public:
+        int written = 0;
+        PlaybackControl* control = nullptr;
+        PlaybackClock::time_point stop_at;
+        Room wait_room(std::chrono::milliseconds) override {
+            if (PlaybackClock::now() >= stop_at) control->request_stop();
+            return {Room::Ready, {}};
+        }
+        std::string write() override {
+            ++written;
+            return {};
+        }
+    };
+    AlwaysRoom output;
+    PlaybackControl control;
+    output.control = &control;
+    output.stop_at = PlaybackClock::now() + std::chrono::milliseconds(100);
+    PeriodPacing pacing;
+    pacing.period_seconds = 0.01;
+    pacing.ahead_seconds = 0.02;
+    const SoundDevice::Played played = feed_periods(
+        output, [] {}, control, pacing);
+    EXPECT_TRUE(played.stopped);
+    // 100 ms of clock, 20 ms of lead and the period that finds the stop: 13 at most.
+    EXPECT_LE(output.written, 13);
+    EXPECT_GE(output.written, 1);
+}
+
 }  // namespace
 }  // namespace pyrelle
