@@ -44,6 +44,8 @@ mkdir "$work/site"
 cp -r "$site"/. "$work/site/"
 mkdir "$work/site/relectures"
 cp "$replay" "$work/site/relectures/descent.rpl"
+# A replay cut short: the game cannot read it.
+head -c 20 "$replay" >"$work/site/relectures/abimee.rpl"
 # Broken copies of the site: one without its WebAssembly, one with it cut short.
 for broken in sans-wasm abime; do
     mkdir "$work/site/$broken"
