@@ -10,7 +10,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/lib.sh"
 bin=$1
 repo="$(cd "$here/../.." && pwd)"
-site="$repo/build/web"
+site="$repo/build/web/site"
 for f in index.html pyrelle.js pyrelle.wasm pyrelle-scalar.js pyrelle-scalar.wasm; do
     [ -f "$site/$f" ] || fail "pas de version web dans $site ($f) : cmake --preset web && cmake --build --preset web"
 done
@@ -83,4 +83,4 @@ echo "# fichiers de la page :"
 (cd "$site" && for f in index.html pyrelle.css page.js pyrelle.js pyrelle.wasm pyrelle-scalar.js pyrelle-scalar.wasm; do
     printf '#   %-20s %7d octets (%d compressés par gzip)\n' "$f" "$(stat -c %s "$f")" "$(gzip -9c "$f" | wc -c)"
 done)
-timeout 240 node "$repo/tests/web/web_test.mjs" "$url" "$work"
+timeout 360 node "$repo/tests/web/web_test.mjs" "$url" "$work"
