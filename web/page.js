@@ -190,9 +190,11 @@
     send_key('keydown', 'Enter', 'Enter');
     send_key('keyup', 'Enter', 'Enter');
   });
+  // The key help gives way to the touch help, which says what to tap.
   const show_touch = (shown) => {
     if (touch.hidden === !shown) return;
     touch.hidden = !shown;
+    document.body.classList.toggle('tactile', shown);
   };
   if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) show_touch(true);
   window.addEventListener('touchstart', () => show_touch(true), {passive: true});
@@ -213,19 +215,30 @@
   });
   frame.addEventListener('pointerdown', () => canvas.focus());
 
+  function toggle_fullscreen() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else if (frame.requestFullscreen) {
+      frame.requestFullscreen().catch(() => tell('Le plein écran est refusé par le navigateur.'));
+    }
+  }
   // The bar's button, and the corner's when the picture takes the whole page. The corner's
   // is in the picture's frame, so that it stays in fullscreen, to leave it.
   for (const button of [document.getElementById('plein-ecran'), document.getElementById('coin')]) {
     button.addEventListener('click', (event) => {
       event.stopPropagation();  // not a click on the picture
       button.blur();  // Space and Enter belong to the game, not to the button
-      if (document.fullscreenElement) {
-        document.exitFullscreen();
-      } else if (frame.requestFullscreen) {
-        frame.requestFullscreen().catch(() => tell('Le plein écran est refusé par le navigateur.'));
-      }
+      toggle_fullscreen();
     });
   }
+  // In a host's frame F11 would fill the screen with the host's page, the game as small as
+  // before: there it is the game's own fullscreen, as the corner's button.
+  window.addEventListener('keydown', (event) => {
+    if (IN_FRAME && event.code === 'F11' && !event.repeat) {
+      event.preventDefault();
+      toggle_fullscreen();
+    }
+  });
 
   if (typeof WebAssembly !== 'object') {
     tell('Ce navigateur ne sait pas exécuter WebAssembly : Pyrelle ne peut pas y tourner. ' +

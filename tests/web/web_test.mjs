@@ -204,7 +204,8 @@ try {
   writeFileSync(join(references, 'site', 'cadres.html'), `<!doctype html>
 <html lang="fr"><head><meta charset="utf-8"><title>Cadres</title><link rel="icon" href="data:,"></head>
 <body style="margin: 0">${FRAMES.map(([w, h]) =>
-    `<iframe src="index.html?seed=${SEED}" width="${w}" height="${h}" style="border: 0; display: block"></iframe>`).join('\n')}
+    `<iframe src="index.html?seed=${SEED}" width="${w}" height="${h}" allow="fullscreen"
+       style="border: 0; display: block"></iframe>`).join('\n')}
 </body></html>
 `);
   const frames_problems = [];
@@ -229,6 +230,24 @@ try {
     check(seen.size[0] === WIDTH * k && seen.size[1] === HEIGHT * k,
           `${name} : l'image agrandie ${k} fois (${seen.size.join(' × ')})`);
     check(seen.corner, `${name} : le bouton du plein écran dans le coin`);
+    if (index > 0) continue;
+    // Fullscreen within reach in the frame: the corner's button, and F11 (which would fill the
+    // screen with the host's page), each going in and out of the game's own fullscreen.
+    const fullscreen = () => inside.evaluate(() => document.fullscreenElement?.id || '');
+    const ways = [
+      ['le bouton du coin', () => inside.click('#coin')],
+      ['F11', () => inside.focus('#ecran').then(() => hosting.keyboard.press('F11'))],
+    ];
+    for (const [way, press] of ways) {
+      await press();
+      await inside.waitForFunction(() => document.fullscreenElement, {timeout: 3000}).catch(() => {});
+      const entered = await fullscreen();
+      await press();
+      await inside.waitForFunction(() => !document.fullscreenElement, {timeout: 3000}).catch(() => {});
+      const left = await fullscreen();
+      check(entered === 'cadre' && left === '', `${name} : ${way} met le jeu en plein écran ` +
+            `(${entered || 'rien'}) et l'en sort (${left || 'rien'})`);
+    }
   }
   check(frames_problems.length === 0,
         `cadres sans erreur${frames_problems.length ? ' : ' + frames_problems.join(' ; ') : ''}`);
@@ -458,6 +477,9 @@ try {
   await wait_for(phone, () => window.Module && Module.firstFrame, 'une image (téléphone)');
   check(await phone.evaluate(() => document.getElementById('touches').offsetHeight === 0),
         'téléphone : pas d\'aide des touches');
+  const touch_help = await phone.$eval('#aide-tactile', (p) => (p.offsetHeight > 0 ? p.textContent : ''));
+  check(/Entrée du titre : touchez l'image/.test(touch_help) && /Échap du titre : « Pause »/.test(touch_help),
+        `téléphone : l'aide dit quoi toucher pour les touches du titre (« ${touch_help.replace(/\s+/g, ' ').trim()} »)`);
   console.log(`# pointeur grossier : ${await phone.evaluate(() => matchMedia('(pointer: coarse)').matches)}, ` +
               `commandes avant le premier toucher : ${await phone.evaluate(() => !document.getElementById('tactile').hidden)}`);
   const middle = await phone.$eval('#ecran', (c) => {
