@@ -772,6 +772,20 @@ try {
     check(differences.length === 0, 'une relecture déposée sur la page s\'y joue' +
           (differences.length ? ` : ${differences.length} pixels diffèrent` : ''));
   }
+  // Ended, a dropped replay is watched again from its start too, though its bytes came from
+  // no address.
+  await watch.keyboard.press('Escape', {delay: 80});
+  await wait_for(watch, () => document.getElementById('avis').textContent.startsWith('Relecture terminée'),
+                 'Échap finit la relecture déposée');
+  await watch.evaluate(() => { window.sameDocument = true; });
+  await Promise.all([watch.waitForNavigation({waitUntil: 'load', timeout: 30000}).catch(() => {}),
+                     watch.keyboard.press('Enter', {delay: 80})]);
+  if (await wait_for(watch, () => window.Module && Module.firstFrame && !window.sameDocument,
+                     'Entrée : la relecture déposée reprend')) {
+    const differences = await differences_from(watch, join(references, 'replay-descent.png'));
+    check(differences.length === 0 && await watch.evaluate(() => Module.arguments[0] === '--replay'),
+          'elle reprend du début' + (differences.length ? ` : ${differences.length} pixels diffèrent` : ''));
+  }
   check(replay_problems.length === 0,
         `relectures sans erreur${replay_problems.length ? ' : ' + replay_problems.join(' ; ') : ''}`);
   await watch.close();
