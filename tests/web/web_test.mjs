@@ -842,6 +842,27 @@ try {
     await tab.close();
   }
 
+  // An error thrown while the game runs (here by the page's own first-picture hook) stops it
+  // with a French notice too, not a frozen picture without a word.
+  const broken = await open_page([], () => {
+    let module;
+    Object.defineProperty(window, 'Module', {
+      configurable: true,
+      get: () => module,
+      set: (m) => {
+        module = m;
+        m.onFirstFrame = () => { throw new Error('panne de test'); };
+      },
+    });
+  });
+  await broken.goto(`${url}?seed=${SEED}`, {waitUntil: 'load'});
+  await broken.waitForFunction(() => !document.getElementById('avis').hidden,
+                               {timeout: 30000, polling: 50}).catch(() => {});
+  const broken_text = await broken.$eval('#avis', (p) => (p.hidden ? '' : p.textContent));
+  check(broken_text === 'Pyrelle s\'est arrêté sur une erreur. Entrée ou un clic sur l\'image pour rejouer.',
+        `une erreur dans le jeu : l'avis « ${broken_text} »`);
+  await broken.close();
+
   // 11c. A replay that runs out says so at once, and Enter watches it again from its start;
   //      Escape ends a replay, and Escape again goes back to the title.
   const end_problems = [];
