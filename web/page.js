@@ -105,7 +105,8 @@
                          ['ArrowUp'], ['ArrowUp', 'ArrowRight']];
   const CROSS_DEAD_ZONE = 0.15;  // of the cross's width, around its centre: nothing held
   function follow_thumb_on_cross(cross) {
-    const arrows = new Map(Array.from(cross.querySelectorAll('button'), (b) => [b.dataset.code, b]));
+    const arrows = new Map(Array.from(cross.querySelectorAll('button'),
+                                      (button) => [button.dataset.code, button]));
     let thumb = null;  // the pointer on the cross
     let held = [];
     const hold = (codes) => {
@@ -371,7 +372,9 @@
     if (!response.ok) return missing(fetch_failure(address, response));
     try {
       const bytes = new Uint8Array(await response.arrayBuffer());
-      if (bytes.length > MOST_REPLAY_BYTES) return missing('le fichier est trop grand pour en être une');
+      if (bytes.length > MOST_REPLAY_BYTES) {
+        return missing('le fichier est trop grand pour en être une');
+      }
       return {bytes, name: address, dropped: false};
     } catch (e) {
       return missing(fetch_failure(address, e));  // cut off while it came

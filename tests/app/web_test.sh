@@ -46,6 +46,10 @@ mkdir "$work/site/relectures"
 cp "$replay" "$work/site/relectures/descent.rpl"
 # A replay cut short: the game cannot read it.
 head -c 20 "$replay" >"$work/site/relectures/abimee.rpl"
+# The same with another fingerprint at its end: it plays, and ends elsewhere than recorded.
+cp "$replay" "$work/site/relectures/autre-fin.rpl"
+size=$(stat -c %s "$replay")
+printf '\x5a' | dd of="$work/site/relectures/autre-fin.rpl" bs=1 seek=$((size - 1)) conv=notrunc 2>/dev/null
 # Broken copies of the site: one without its WebAssembly, one with it cut short.
 for broken in sans-wasm abime; do
     mkdir "$work/site/$broken"

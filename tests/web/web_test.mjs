@@ -900,6 +900,15 @@ try {
                               !new URLSearchParams(location.search).has('replay') &&
                               document.getElementById('avis').hidden,
                  'Échap encore : le titre, sans la relecture');
+  // One that ends elsewhere than it was recorded says so in the notice, as the game says it.
+  await ending.goto(`${url}?replay=relectures/autre-fin.rpl`, {waitUntil: 'load'});
+  await ending.waitForFunction(() => !document.getElementById('avis').hidden,
+                               {timeout: 40000, polling: 50}).catch(() => {});
+  const other_end = await ending.$eval('#avis', (p) => (p.hidden ? '' : p.textContent));
+  check(other_end === 'La relecture ne finit pas comme la partie enregistrée : état différent ' +
+                      '(partie, profondeur 10, 700 pas). Entrée ou un clic sur l\'image pour la ' +
+                      'revoir, Échap pour revenir au titre.',
+        `une relecture qui finit ailleurs le dit : « ${other_end} »`);
   check(end_problems.length === 0,
         `fin de relecture sans erreur${end_problems.length ? ' : ' + end_problems.join(' ; ') : ''}`);
   await ending.close();
