@@ -143,7 +143,9 @@ TEST(SessionLoop, AReplayThatRunsOutEndsThePagesLoopOnly) {
         EXPECT_EQ(steps, replay.end.steps) << "page " << page;
         EXPECT_EQ(went_on, !page) << "page " << page;
         EXPECT_FALSE(session.mismatch()) << *session.mismatch();
-        if (!page) EXPECT_TRUE(loop.step(Input{}, kStep));  // idles until Escape
+        if (!page) {
+            EXPECT_TRUE(loop.step(Input{}, kStep));  // idles until Escape
+        }
     }
 }
 
