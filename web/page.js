@@ -1,7 +1,9 @@
-// The page around the game: the build the browser can run, the picture's scale, the
-// fullscreen button, the seed from the address, replays to watch (from the address or dropped
-// on the page), the records and best runs kept in the browser's storage (the best runs to
-// download), the notices, and what a game host's frame and offline play need.
+// The page around the game: the build the browser can run, the picture's scale (over the
+// whole page in a host's frame), the fullscreen buttons, the touch controls, the seed from the
+// address, replays to watch (from the address or dropped on the page), the records and best
+// runs kept in the browser's storage (the best runs to download), the notices (every end of
+// the game reaches one, with what comes next), and what a game host's frame and offline play
+// need.
 'use strict';
 
 (function () {
