@@ -1,9 +1,10 @@
-// Makes the zip for game hosts from the web build's folder: index.html at its root, every
+// Makes the zip for game hosts from the site's folder (build/web/site): index.html at its root, every
 // other file of the page named after its content (pyrelle.wasm becomes pyrelle.3f9a1c2b.wasm)
 // with the names rewritten where the page's files name them, and the service worker that
 // keeps them all for offline play (web/service-worker.js, given the list and a cache name).
 // A browser that kept a script in its cache thus never runs it against a newer WebAssembly.
-// Usage: node scripts/web-zip.mjs BUILD_DIR ZIP (web/web.cmake's web_zip target runs it).
+// Usage: node scripts/web-zip.mjs SITE_DIR ZIP (web/web.cmake's web_zip target runs it with
+// build/web/site).
 import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
 import {mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
@@ -11,7 +12,7 @@ import {basename, dirname, join, resolve} from 'node:path';
 
 const [site, zip] = process.argv.slice(2);
 if (!site || !zip) {
-  console.error('usage : node scripts/web-zip.mjs DOSSIER_WEB ARCHIVE.zip');
+  console.error('usage : node scripts/web-zip.mjs DOSSIER_DU_SITE ARCHIVE.zip');
   process.exit(2);
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Plays Pyrelle in a browser: installs what is missing on a Debian 12 machine, builds the web
-# version (cmake --preset web: the game's two builds beside the page) and serves it on
-# 127.0.0.1 for a browser of this machine. Usage: scripts/web.sh [PORT] (default 8000).
+# version (cmake --preset web: the game's two builds beside the page, in build/web/site/) and
+# serves that folder on 127.0.0.1 for a browser of this machine. Usage: scripts/web.sh [PORT] (default 8000).
 # scripts/web.sh --zip builds only, and says where the zip for game hosts is
 # (build/web/pyrelle-web-<version>.zip, index.html at its root).
 set -euo pipefail
@@ -25,4 +25,4 @@ if $zip; then
     exit 0
 fi
 echo "Pyrelle se joue à l'adresse ci-dessous (Ctrl+C pour arrêter le serveur) :" >&2
-exec node "$here/scripts/serve.mjs" "$here/build/web" "$port"
+exec node "$here/scripts/serve.mjs" "$here/build/web/site" "$port"

@@ -1,7 +1,9 @@
-// The page around the game: the build the browser can run, the picture's scale, the
-// fullscreen button, the seed from the address, replays to watch (from the address or dropped
-// on the page), the records and best runs kept in the browser's storage (the best runs to
-// download), the notices, and what a game host's frame and offline play need.
+// The page around the game: the build the browser can run, the picture's scale (over the
+// whole page in a host's frame), the fullscreen buttons, the touch controls, the seed from the
+// address, replays to watch (from the address or dropped on the page), the records and best
+// runs kept in the browser's storage (the best runs to download), the notices (every end of
+// the game reaches one, with what comes next), and what a game host's frame and offline play
+// need.
 'use strict';
 
 (function () {
@@ -34,16 +36,35 @@
     fit();
   }
 
+  // In a host's frame, or where the notice and the bar under the picture would cost it a
+  // whole scale step, the picture takes the whole page: the notice lies over its top, the bar
+  // over its bottom (shown under a mouse, away on a touch screen), and a small button in the
+  // corner keeps fullscreen within reach. Their heights are the same either way (as wide), so
+  // that the choice holds once made.
+  const IN_FRAME = window.self !== window.top;
+  const bar = document.getElementById('bas');
+  function lay_out() {
+    const ratio = window.devicePixelRatio || 1;
+    const page = document.documentElement;
+    const below = bar.getBoundingClientRect().height +
+                  (notice.hidden ? 0 : notice.getBoundingClientRect().height);
+    const whole = whole_scale(page.clientWidth, page.clientHeight, ratio);
+    const beside = whole_scale(page.clientWidth, page.clientHeight - below, ratio);
+    document.body.classList.toggle('recouvert', IN_FRAME || beside < whole);
+  }
+
   // The largest whole scale that fits, counted in the screen's own pixels: at a device pixel
   // ratio of 1.25 a scale chosen in CSS pixels would make game pixels 3 or 4 screen pixels
   // wide, unevenly. The canvas is k screen pixels per game pixel and starts on a whole screen
   // pixel (the frame does, at the page's top left). Only a space smaller than the picture gets
   // a fractional scale, proportions kept.
+  const whole_scale = (width, height, ratio) =>
+    Math.floor(Math.min(Math.floor(width * ratio) / WIDTH, Math.floor(height * ratio) / HEIGHT));
   function fit() {
+    lay_out();
     const ratio = window.devicePixelRatio || 1;
     const area = frame.getBoundingClientRect();
-    const k = Math.floor(Math.min(Math.floor(area.width * ratio) / WIDTH,
-                                  Math.floor(area.height * ratio) / HEIGHT));
+    const k = whole_scale(area.width, area.height, ratio);
     if (k < 1) {
       const scale = Math.max(Math.min(area.width / WIDTH, area.height / HEIGHT), 0.1);
       canvas.style.width = WIDTH * scale + 'px';
@@ -62,7 +83,10 @@
   }
   window.addEventListener('resize', fit);
   document.addEventListener('fullscreenchange', fit);
-  if (window.ResizeObserver) new ResizeObserver(fit).observe(frame);  // the notice, the help
+  if (window.ResizeObserver) {
+    const watch = new ResizeObserver(fit);  // the notice, the help, the buttons shown
+    for (const part of [frame, bar, notice]) watch.observe(part);
+  }
   // A new device pixel ratio (zoom, another screen) does not always resize the window: the
   // page watches the ratio it fitted for, and only that one.
   let ratio_watched = null;
@@ -75,6 +99,59 @@
   }
   fit_and_watch();
 
+  // The cross is one touch area, as a pad's: the thumb on it holds the direction it points
+  // to from the centre, one of eight (a diagonal holds both arrows), and sliding it changes
+  // the direction without lifting. One thumb steers; the other keeps the buttons.
+  const CROSS_SECTORS = [['ArrowRight'], ['ArrowRight', 'ArrowDown'], ['ArrowDown'],
+                         ['ArrowDown', 'ArrowLeft'], ['ArrowLeft'], ['ArrowLeft', 'ArrowUp'],
+                         ['ArrowUp'], ['ArrowUp', 'ArrowRight']];
+  const CROSS_DEAD_ZONE = 0.15;  // of the cross's width, around its centre: nothing held
+  function follow_thumb_on_cross(cross) {
+    const arrows = new Map(Array.from(cross.querySelectorAll('button'),
+                                      (button) => [button.dataset.code, button]));
+    let thumb = null;  // the pointer on the cross
+    let held = [];
+    const hold = (codes) => {
+      for (const code of held) {
+        if (codes.includes(code)) continue;
+        arrows.get(code).classList.remove('tenu');
+        send_key('keyup', code);
+      }
+      for (const code of codes) {
+        if (held.includes(code)) continue;
+        arrows.get(code).classList.add('tenu');
+        send_key('keydown', code);
+      }
+      held = codes;
+    };
+    const pointed = (event) => {
+      const area = cross.getBoundingClientRect();
+      const x = event.clientX - (area.left + area.width / 2);
+      const y = event.clientY - (area.top + area.height / 2);
+      if (Math.hypot(x, y) < CROSS_DEAD_ZONE * area.width) return [];
+      const sector = Math.round(Math.atan2(y, x) / (Math.PI / 4));
+      return CROSS_SECTORS[(sector + 8) % 8];
+    };
+    cross.addEventListener('pointerdown', (event) => {
+      event.preventDefault();
+      if (thumb !== null) return;
+      thumb = event.pointerId;
+      if (cross.setPointerCapture) cross.setPointerCapture(thumb);
+      hold(pointed(event));
+    });
+    cross.addEventListener('pointermove', (event) => {
+      if (event.pointerId === thumb) hold(pointed(event));
+    });
+    const lifted = (event) => {
+      if (event.pointerId !== thumb) return;
+      thumb = null;
+      hold([]);
+    };
+    cross.addEventListener('pointerup', lifted);
+    cross.addEventListener('pointercancel', lifted);
+    cross.addEventListener('lostpointercapture', lifted);
+  }
+
   // Touch controls, shown on a touch screen and hidden once a key or a gamepad is used. They
   // press and release the game's own keys, as the keyboard does, so that the game sees the
   // same held keys either way. A tap on the picture is Enter (it starts a run from the title).
@@ -82,7 +159,14 @@
   function send_key(type, code, key) {
     window.dispatchEvent(new KeyboardEvent(type, {code, key: key || code, bubbles: true}));
   }
-  for (const button of touch.querySelectorAll('button')) {
+  // A touch control's tap is its key alone: the click the browser makes of it afterwards
+  // never reaches what lies under it (the picture's "tap to play again").
+  touch.addEventListener('click', (event) => {
+    event.preventDefault();
+    event.stopPropagation();
+  });
+  touch.addEventListener('contextmenu', (event) => event.preventDefault());
+  for (const button of document.querySelectorAll('#boutons button')) {
     const code = button.dataset.code;
     const key = button.dataset.key;
     let held = false;
@@ -102,16 +186,18 @@
     button.addEventListener('pointerup', release);
     button.addEventListener('pointercancel', release);
     button.addEventListener('lostpointercapture', release);
-    button.addEventListener('contextmenu', (event) => event.preventDefault());
   }
+  follow_thumb_on_cross(document.getElementById('croix'));
   canvas.addEventListener('pointerup', (event) => {
     if (event.pointerType === 'mouse') return;  // a click only focuses, as before
     send_key('keydown', 'Enter', 'Enter');
     send_key('keyup', 'Enter', 'Enter');
   });
+  // The key help gives way to the touch help, which says what to tap.
   const show_touch = (shown) => {
     if (touch.hidden === !shown) return;
     touch.hidden = !shown;
+    document.body.classList.toggle('tactile', shown);
   };
   if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) show_touch(true);
   window.addEventListener('touchstart', () => show_touch(true), {passive: true});
@@ -132,12 +218,28 @@
   });
   frame.addEventListener('pointerdown', () => canvas.focus());
 
-  document.getElementById('plein-ecran').addEventListener('click', (event) => {
-    event.currentTarget.blur();  // Space and Enter belong to the game, not to the button
+  function toggle_fullscreen() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
     } else if (frame.requestFullscreen) {
       frame.requestFullscreen().catch(() => tell('Le plein écran est refusé par le navigateur.'));
+    }
+  }
+  // The bar's button, and the corner's when the picture takes the whole page. The corner's
+  // is in the picture's frame, so that it stays in fullscreen, to leave it.
+  for (const button of [document.getElementById('plein-ecran'), document.getElementById('coin')]) {
+    button.addEventListener('click', (event) => {
+      event.stopPropagation();  // not a click on the picture
+      button.blur();  // Space and Enter belong to the game, not to the button
+      toggle_fullscreen();
+    });
+  }
+  // In a host's frame F11 would fill the screen with the host's page, the game as small as
+  // before: there it is the game's own fullscreen, as the corner's button.
+  window.addEventListener('keydown', (event) => {
+    if (IN_FRAME && event.code === 'F11' && !event.repeat) {
+      event.preventDefault();
+      toggle_fullscreen();
     }
   });
 
@@ -167,6 +269,19 @@
                     ? {script: 'pyrelle.js', wasm: 'pyrelle.wasm'}
                     : {script: 'pyrelle-scalar.js', wasm: 'pyrelle-scalar.wasm'};
 
+  // Why a file could not be fetched, in French for the notice: a response that is not the
+  // file, or none at all. The browser's own words (« 404 Not Found », « Failed to fetch »)
+  // go to the console only.
+  function fetch_failure(file, failure) {
+    const status = failure instanceof Response ? failure.status : 0;
+    console.warn(file + ' : ' + (status ? status + ' ' + failure.statusText : failure.message));
+    if (!status) return 'le serveur n\'a pas répondu';
+    if (status === 404 || status === 410) return 'le fichier n\'est pas sur le serveur';
+    if (status === 401 || status === 403) return 'le serveur en refuse l\'accès';
+    if (status >= 500) return 'le serveur est en panne';
+    return 'le serveur ne l\'a pas envoyé';
+  }
+
   // The game's WebAssembly, fetched once by the page rather than by Emscripten's loader, which
   // fetches a missing or damaged file a second time and leaves only English for the player.
   // Compiled as it arrives where the server says what it is (browsers then keep the compiled
@@ -177,18 +292,19 @@
     try {
       response = await fetch(file);
     } catch (e) {
-      console.warn(file + ' : ' + e.message);
+      const why = fetch_failure(file, e);
       tell(window.location.protocol === 'file:'
                ? 'Pyrelle ne peut pas démarrer depuis un fichier ouvert sur le disque : le ' +
                      'navigateur n\'y charge pas le programme du jeu. Servez ce dossier avec ' +
                      'un serveur web (scripts/web.sh le fait) et ouvrez son adresse.'
-               : 'Le programme du jeu (' + file + ') n\'a pas pu être chargé (le serveur ne ' +
-                     'répond pas). Rechargez la page.');
+               : 'Le programme du jeu (' + file + ') n\'a pas pu être chargé : ' + why +
+                     '. Rechargez la page.');
       throw e;
     }
     if (!response.ok) {
-      tell('Le programme du jeu (' + file + ') n\'a pas pu être chargé (erreur HTTP ' +
-           response.status + '). Rechargez la page ; si rien ne change, le site est incomplet.');
+      tell('Le programme du jeu (' + file + ') n\'a pas pu être chargé : ' +
+           fetch_failure(file, response) + '. Rechargez la page ; si rien ne change, le site ' +
+           'est incomplet.');
       throw new Error(file + ' : ' + response.status);
     }
     try {
@@ -230,29 +346,40 @@
     return found;
   }
 
-  // The replay to watch, as bytes, or null: one dropped on the page just before it reloaded,
-  // else the one ?replay=ADDRESS names (fetched from there, relative to the page).
+  // The replay to watch ({bytes, name, dropped}), or null: one dropped on the page just
+  // before it reloaded, else the one ?replay=ADDRESS names (fetched from there, relative to
+  // the page).
   async function replay_to_watch() {
     try {
       const dropped = window.sessionStorage.getItem(DROPPED_KEY);
       if (dropped !== null) {
         window.sessionStorage.removeItem(DROPPED_KEY);
-        return from_base64(dropped);
+        return {bytes: from_base64(dropped), name: 'relecture déposée', dropped: true};
       }
     } catch (e) {
       // No session storage: nothing can have been dropped.
     }
     const address = new URLSearchParams(window.location.search).get('replay');
     if (address === null) return null;
-    try {
-      const response = await fetch(new URL(address, window.location.href));
-      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-      const bytes = new Uint8Array(await response.arrayBuffer());
-      if (bytes.length > MOST_REPLAY_BYTES) throw new Error('fichier trop grand');
-      return bytes;
-    } catch (e) {
-      tell('Relecture introuvable (' + address + ') : ' + e.message + '. Partie normale.');
+    const missing = (why) => {
+      tell('Relecture introuvable (' + address + ') : ' + why + '. Partie normale.');
       return null;
+    };
+    let response;
+    try {
+      response = await fetch(new URL(address, window.location.href));
+    } catch (e) {
+      return missing(fetch_failure(address, e));
+    }
+    if (!response.ok) return missing(fetch_failure(address, response));
+    try {
+      const bytes = new Uint8Array(await response.arrayBuffer());
+      if (bytes.length > MOST_REPLAY_BYTES) {
+        return missing('le fichier est trop grand pour en être une');
+      }
+      return {bytes, name: address, dropped: false};
+    } catch (e) {
+      return missing(fetch_failure(address, e));  // cut off while it came
     }
   }
 
@@ -386,6 +513,54 @@
         .catch((e) => console.warn('pas de jeu hors ligne : ' + e.message));
   }
 
+  // The game has ended: the notice says how and what comes next, said once whatever else
+  // reports the same end. Enter (or Space, a tap or a click on the picture) does
+  // `actions.again`, Escape `actions.leave`.
+  let ended = false;
+  function game_over(text, actions) {
+    if (ended) return;
+    ended = true;
+    tell(text);
+    const act = (code) => {
+      if (START_CODES.includes(code)) {
+        actions.again();
+      } else if (code === 'Escape' && actions.leave) {
+        actions.leave();
+      }
+    };
+    window.addEventListener('keydown', (event) => {
+      if (!event.repeat) act(event.code);
+    });
+    frame.addEventListener('click', (event) => {
+      if (!touch.contains(event.target)) act('Enter');  // a touch control's own taps are keys
+    });
+  }
+  const START_CODES = ['Enter', 'NumpadEnter', 'Space'];
+  // What starts again, by the controls at hand: keys and a mouse, or touch.
+  const to_go_on = (what) => (touch.hidden ? 'Entrée ou un clic sur l\'image pour ' + what
+                                           : 'Touchez l\'image pour ' + what);
+  const to_leave = () => (touch.hidden ? 'Échap' : '« Pause »');
+  const capitalised = (text) => text.charAt(0).toUpperCase() + text.slice(1);
+  const reload = () => window.location.reload();
+  // The page's address without its replay: the game's title.
+  function to_title() {
+    const address = new URL(window.location.href);
+    address.searchParams.delete('replay');
+    window.location.href = address.href;
+  }
+  // The same replay from its start; a dropped one is kept again across the reload.
+  function watch_again(replay) {
+    if (replay.dropped) {
+      try {
+        window.sessionStorage.setItem(DROPPED_KEY, to_base64(replay.bytes));
+      } catch (e) {
+        tell('Le navigateur refuse de garder la relecture le temps de recharger la page.', true);
+        return;
+      }
+    }
+    reload();
+  }
+
   async function start() {
     take_dropped_replays();
     const replay = await replay_to_watch();
@@ -400,36 +575,59 @@
       onFirstFrame: keep_for_offline,
       preRun: [() => {
         prepare_kept_files(window.Module.FS);
-        if (replay) window.Module.FS.writeFile(REPLAY_FILE, replay);
+        if (replay) window.Module.FS.writeFile(REPLAY_FILE, replay.bytes);
       }],
+      // The game's loop ended: Escape on the title, or a replay that ran out or was ended.
       onQuit: () => {
-        tell(replay ? 'Relecture terminée. Appuyez sur Entrée ou cliquez pour la revoir.'
-                    : 'Partie quittée. Appuyez sur Entrée ou cliquez pour rejouer.');
-        const again = (event) => {
-          if (event.type === 'keydown' && event.code !== 'Enter' && event.code !== 'NumpadEnter') {
-            return;
-          }
-          window.location.reload();
-        };
-        window.addEventListener('keydown', again);
-        window.addEventListener('click', again);
+        if (!replay) {
+          game_over('Partie quittée. ' + to_go_on('rejouer') + '.', {again: reload});
+          return;
+        }
+        // A replay that ends elsewhere than it was recorded said so last.
+        const mismatch = last_error.startsWith('la relecture ne finit pas');
+        game_over((mismatch ? capitalised(last_error) : 'Relecture terminée') + '. ' +
+                  to_go_on('la revoir') + ', ' + to_leave() + ' pour revenir au titre.',
+                  {again: () => watch_again(replay), leave: to_title});
       },
       instantiateWasm: (imports, done) => {
         instantiate(imports).then((made) => done(made.instance, made.module), () => {});
         return {};  // the exports come later, through done
       },
-      // What stopped it is in the console (printErr); the page says it in French.
-      onAbort: () => tell('Pyrelle s\'est arrêté sur une erreur. Rechargez la page pour rejouer.'),
-      // The game's own last line on standard error, shown when it ends on a failure (an
-      // unreadable replay).
+      // What stopped it is in the console; the page says it in French.
+      onAbort: () => stopped_on_error(),
+      // The game's own last line on standard error, said when it ends on a failure.
       printErr: (text) => {
         last_error = text;
         console.warn(text);
       },
-      onExit: (status) => {
-        if (status !== 0) tell(last_error || 'Pyrelle s\'est arrêté (' + status + ').');
+      // Every other end comes through here, as the runtime stays alive (so that onExit never
+      // runs): main() returning (a replay the game cannot read, a page without its canvas),
+      // and any error thrown in the game.
+      quit: (status, thrown) => {
+        if (thrown && thrown.name !== 'ExitStatus') {
+          stopped_on_error();
+        } else if (status !== 0) {
+          refused_to_start(status);
+        }
+        throw thrown;
       },
     };
+
+    function stopped_on_error() {
+      game_over('Pyrelle s\'est arrêté sur une erreur. ' + to_go_on('rejouer') + '.',
+                {again: reload});
+    }
+    function refused_to_start(status) {
+      const unreadable = 'relecture illisible (' + REPLAY_FILE + ') : ';
+      if (replay && last_error.startsWith(unreadable)) {
+        game_over('Relecture illisible (' + replay.name + ') : ' +
+                  last_error.slice(unreadable.length) + '. ' + to_go_on('jouer une partie') +
+                  '.', {again: to_title, leave: to_title});
+        return;
+      }
+      game_over(last_error ? capitalised(last_error) + '.'
+                           : 'Pyrelle s\'est arrêté (' + status + ').', {again: reload});
+    }
 
     const script = document.createElement('script');
     script.src = BUILD.script;

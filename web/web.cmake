@@ -1,4 +1,5 @@
-# The browser build: the page and, beside it, the game in two builds that page.js chooses
+# The browser build: the site in build/web/site/ (the build's own files stay out of it), the
+# page and, beside it, the game in two builds that page.js chooses
 # from: pyrelle.js and pyrelle.wasm with WebAssembly's SIMD (four lanes at a time in the light
 # map and the darkened screens, as SSE2 does on the desktop), and pyrelle-scalar.js and
 # pyrelle-scalar.wasm, lane by lane, for a browser without SIMD or bulk memory. Both give the
@@ -19,6 +20,7 @@ set(PYRELLE_WEB_LINK_OPTIONS
 # SIMD has; the same sources again without either, as one object library that the scalar page
 # build and its Node.js twin share.
 set(PYRELLE_WEB_FEATURES -msimd128 -mbulk-memory)
+set(PYRELLE_WEB_SITE ${CMAKE_BINARY_DIR}/site)
 set(PYRELLE_SCALAR_SOURCES)
 foreach(library ${PYRELLE_LIBRARIES} pyrelle_platform)
   target_compile_options(${library} PRIVATE ${PYRELLE_WEB_FEATURES})
@@ -35,6 +37,7 @@ add_executable(pyrelle_scalar src/shell/main.cpp)
 set_target_properties(pyrelle_scalar PROPERTIES OUTPUT_NAME pyrelle-scalar)
 target_link_libraries(pyrelle_scalar PRIVATE pyrelle_scalar_objects)
 target_link_options(pyrelle_scalar PRIVATE ${PYRELLE_WEB_LINK_OPTIONS})
+set_target_properties(pyrelle pyrelle_scalar PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PYRELLE_WEB_SITE})
 
 # The same game compiled the same way, for Node.js with the machine's files: headless runs
 # and replays from a command line, as the desktop program runs them, so that the tests can
@@ -66,7 +69,7 @@ foreach(check simd_cases_check simd_cases_check_scalar)
   target_link_options(${check} PRIVATE -sENVIRONMENT=node -sSINGLE_FILE=1 -sEXIT_RUNTIME=1)
 endforeach()
 # The desktop's icon maker, run with Node.js: the page's icons are the desktop's, drawn by the
-# game's own renderer (tools/make_icons.cpp), into icons/<size>x<size>/apps/pyrelle.png.
+# game's own renderer (tools/make_icons.cpp), into the site's icons/<size>x<size>/apps/pyrelle.png.
 add_executable(make_icons_node tools/make_icons.cpp)
 target_link_libraries(make_icons_node PRIVATE pyrelle_game)
 target_link_options(make_icons_node PRIVATE ${PYRELLE_NODE_LINK_OPTIONS})
@@ -74,11 +77,11 @@ set(PYRELLE_WEB_ICONS)
 # The desktop's sizes, and 192 and 512, which browsers want of an installable page.
 set(PYRELLE_WEB_ICON_SIZES 16 32 48 64 128 192 256 512)
 foreach(size ${PYRELLE_WEB_ICON_SIZES})
-  list(APPEND PYRELLE_WEB_ICONS ${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps/pyrelle.png)
+  list(APPEND PYRELLE_WEB_ICONS ${PYRELLE_WEB_SITE}/icons/${size}x${size}/apps/pyrelle.png)
 endforeach()
 add_custom_command(OUTPUT ${PYRELLE_WEB_ICONS}
                    COMMAND ${NODE_JS_EXECUTABLE} $<TARGET_FILE:make_icons_node>
-                           ${CMAKE_BINARY_DIR}/icons pyrelle ${PYRELLE_WEB_ICON_SIZES}
+                           ${PYRELLE_WEB_SITE}/icons pyrelle ${PYRELLE_WEB_ICON_SIZES}
                    DEPENDS make_icons_node VERBATIM)
 add_custom_target(web_icons ALL DEPENDS ${PYRELLE_WEB_ICONS})
 
@@ -91,22 +94,23 @@ set_property(TARGET pyrelle pyrelle_scalar pyrelle_node pyrelle_node_scalar floa
 set(PYRELLE_PAGE_FILES index.html pyrelle.css page.js sound-worklet.js pyrelle.webmanifest)
 set(PYRELLE_PAGE_OUTPUTS)
 foreach(file ${PYRELLE_PAGE_FILES})
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
+  add_custom_command(OUTPUT ${PYRELLE_WEB_SITE}/${file}
                      COMMAND ${CMAKE_COMMAND} -E copy_if_different
-                             ${CMAKE_CURRENT_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/${file}
+                             ${CMAKE_CURRENT_SOURCE_DIR}/web/${file} ${PYRELLE_WEB_SITE}/${file}
                      DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/web/${file} VERBATIM)
-  list(APPEND PYRELLE_PAGE_OUTPUTS ${CMAKE_BINARY_DIR}/${file})
+  list(APPEND PYRELLE_PAGE_OUTPUTS ${PYRELLE_WEB_SITE}/${file})
 endforeach()
 add_custom_target(web_page ALL DEPENDS ${PYRELLE_PAGE_OUTPUTS})
 
 # The zip for game hosts, pyrelle-web-<version>.zip: the page and both builds with index.html at
 # its root, each other file named after its content (pyrelle.3f9a1c2b.wasm) so that a script
 # kept in a cache never meets a newer WebAssembly, and a service worker that keeps them all for
-# offline play (scripts/web-zip.mjs). The folder itself keeps the plain names.
+# offline play (scripts/web-zip.mjs). The site's folder itself keeps the plain names; the zip
+# lies beside it, not in it.
 set(PYRELLE_WEB_ZIP ${CMAKE_BINARY_DIR}/pyrelle-web-${PROJECT_VERSION}.zip)
 add_custom_command(OUTPUT ${PYRELLE_WEB_ZIP}
                    COMMAND ${NODE_JS_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/web-zip.mjs
-                           ${CMAKE_BINARY_DIR} ${PYRELLE_WEB_ZIP}
+                           ${PYRELLE_WEB_SITE} ${PYRELLE_WEB_ZIP}
                    DEPENDS pyrelle pyrelle_scalar ${PYRELLE_PAGE_OUTPUTS} ${PYRELLE_WEB_ICONS}
                            ${PROJECT_SOURCE_DIR}/scripts/web-zip.mjs
                            ${PROJECT_SOURCE_DIR}/web/service-worker.js

@@ -21,6 +21,9 @@ int run_window(pyrelle::PlaySession& session, pyrelle::Game& game, bool fullscre
     // The sound starts once the window is up: its messages then reach standard error, which
     // the window's set-up silences while the windowing libraries load.
     pyrelle::SessionLoop loop(session, game, [&game] { game.synth = pyrelle::start_audio(); });
+#ifdef __EMSCRIPTEN__
+    loop.end_with_replay();
+#endif
     if (const auto ran = pyrelle::App::run({"Pyrelle", fullscreen}, loop); !ran.ok()) {
         std::fprintf(stderr, "erreur : %s\n", ran.error().c_str());
         return 1;

@@ -24,6 +24,7 @@ bool SessionLoop::step(const Input& input, float dt) {
         std::fprintf(stderr, "%s\n", session_.mismatch()->c_str());
         return false;
     }
+    if (end_with_replay_ && session_.replay_over()) return false;
     return go_on;
 }
 

@@ -32,6 +32,9 @@ class SessionLoop final : public LoopClient {
     }
 
     bool replay_paused() const { return replay_paused_; }
+    // A page has no window to leave open on a replay's last picture: there a watched replay
+    // that runs out ends the loop at once, and the page says so.
+    void end_with_replay() { end_with_replay_ = true; }
 
   private:
     PlaySession& session_;
@@ -39,6 +42,7 @@ class SessionLoop final : public LoopClient {
     std::function<void()> on_shown_;
     bool escape_owed_ = false;  // the focus went during a run: the next step gets Escape
     bool replay_paused_ = false;
+    bool end_with_replay_ = false;
 };
 
 }  // namespace pyrelle

@@ -10,7 +10,7 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/lib.sh"
 bin=$1
 repo="$(cd "$here/../.." && pwd)"
-site="$repo/build/web"
+site="$repo/build/web/site"
 for f in index.html pyrelle.js pyrelle.wasm pyrelle-scalar.js pyrelle-scalar.wasm; do
     [ -f "$site/$f" ] || fail "pas de version web dans $site ($f) : cmake --preset web && cmake --build --preset web"
 done
@@ -44,6 +44,12 @@ mkdir "$work/site"
 cp -r "$site"/. "$work/site/"
 mkdir "$work/site/relectures"
 cp "$replay" "$work/site/relectures/descent.rpl"
+# A replay cut short: the game cannot read it.
+head -c 20 "$replay" >"$work/site/relectures/abimee.rpl"
+# The same with another fingerprint at its end: it plays, and ends elsewhere than recorded.
+cp "$replay" "$work/site/relectures/autre-fin.rpl"
+size=$(stat -c %s "$replay")
+printf '\x5a' | dd of="$work/site/relectures/autre-fin.rpl" bs=1 seek=$((size - 1)) conv=notrunc 2>/dev/null
 # Broken copies of the site: one without its WebAssembly, one with it cut short.
 for broken in sans-wasm abime; do
     mkdir "$work/site/$broken"
@@ -81,4 +87,4 @@ echo "# fichiers de la page :"
 (cd "$site" && for f in index.html pyrelle.css page.js pyrelle.js pyrelle.wasm pyrelle-scalar.js pyrelle-scalar.wasm; do
     printf '#   %-20s %7d octets (%d compressés par gzip)\n' "$f" "$(stat -c %s "$f")" "$(gzip -9c "$f" | wc -c)"
 done)
-timeout 240 node "$repo/tests/web/web_test.mjs" "$url" "$work"
+timeout 360 node "$repo/tests/web/web_test.mjs" "$url" "$work"

@@ -123,6 +123,32 @@ TEST(SessionLoop, LosingTheFocusPausesAWatchedReplayUntilEnter) {
     EXPECT_FALSE(viewer.step(pressing(&Keys::escape), kStep));
 }
 
+// A watched replay that runs out: the desktop's window stays on its last picture (only
+// Escape ends it), a page's loop ends on the step the replay runs out, and not before.
+TEST(SessionLoop, AReplayThatRunsOutEndsThePagesLoopOnly) {
+    const Replay replay = recorded_run();
+    for (const bool page : {false, true}) {
+        Game game = Game::create(replay.start.seed, replay.start.records, std::nullopt);
+        apply_start_options(game, start_options(replay.start));
+        PlaySession session(game, replay.start, &replay);
+        SessionLoop loop(session, game);
+        if (page) loop.end_with_replay();
+        bool went_on = true;
+        std::uint32_t steps = 0;
+        while (went_on && !session.replay_over()) {
+            went_on = loop.step(Input{}, kStep);
+            ++steps;
+        }
+        EXPECT_TRUE(session.replay_over()) << "page " << page;
+        EXPECT_EQ(steps, replay.end.steps) << "page " << page;
+        EXPECT_EQ(went_on, !page) << "page " << page;
+        EXPECT_FALSE(session.mismatch()) << *session.mismatch();
+        if (!page) {
+            EXPECT_TRUE(loop.step(Input{}, kStep));  // idles until Escape
+        }
+    }
+}
+
 // G reaches the game of a player; a replay being watched races nothing.
 TEST(SessionLoop, TheGhostKeyIsThePlayersNotTheWatchers) {
     Played p;

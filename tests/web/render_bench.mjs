@@ -7,7 +7,7 @@
 // picture), and the longest frames of the page's thread (the game's turn and its picture),
 // where the new cave is made.
 // Usage: node tests/web/render_bench.mjs SITE_DIR DESKTOP_BINARY [RUNS]
-//   SITE_DIR is build/web; DESKTOP_BINARY the Release program (build/release/pyrelle).
+//   SITE_DIR is build/web/site; DESKTOP_BINARY the Release program (build/release/pyrelle).
 //   PYRELLE_BENCH_PICTURES names a folder for the live game's last pictures, to see that the
 //   autopilot reached depth 10.
 //   PYRELLE_BENCH_FLAGS adds Chromium flags: "--js-flags=--no-liftoff" runs the WebAssembly

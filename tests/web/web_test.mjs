@@ -124,11 +124,15 @@ try {
     [1.5, 1000, 800, 4],
     [1.25, 900, 700, 3],
     [2, 700, 600, 4],
-    [2, 1600, 450, 4],  // the height decides
+    [2, 1600, 450, 5],  // the height decides; the bar below would cost a scale: it lies over
+                        // the picture
     [3, 500, 900, 4],
     [3, 390, 844, 3],  // a phone upright
-    [3, 844, 390, 5],  // and on its side, the key help hidden
+    [3, 844, 390, 6],  // and on its side, the key help hidden, the bar over the picture
   ];
+  // Only the picture is measured: the corner's fullscreen button, shown when the picture takes
+  // the whole page, is hidden from the screenshots.
+  await crisp.addStyleTag({content: '#coin { visibility: hidden !important; }'});
   for (const [ratio, width, height, k] of ratios) {
     const name = `rapport ${ratio}, ${width} × ${height}`;
     await crisp.setViewport({width, height, deviceScaleFactor: ratio});
@@ -187,6 +191,68 @@ try {
         `échelles sans erreur${crisp_problems.length ? ' : ' + crisp_problems.join(' ; ') : ''}`);
   await crisp.close();
 
+  // 0b. In a host's frame the picture takes the whole frame, at the largest whole scale it
+  //     fits (the bar below would cost one in each of these), and the corner's button keeps
+  //     fullscreen within reach; in the page alone, where the bar costs nothing, it is below.
+  const FRAMES = [
+    // width, height, scale
+    [640, 360, 2],
+    [960, 540, 3],
+    [1280, 720, 4],
+    [960, 600, 3],
+  ];
+  writeFileSync(join(references, 'site', 'cadres.html'), `<!doctype html>
+<html lang="fr"><head><meta charset="utf-8"><title>Cadres</title><link rel="icon" href="data:,"></head>
+<body style="margin: 0">${FRAMES.map(([w, h]) =>
+    `<iframe src="index.html?seed=${SEED}" width="${w}" height="${h}" allow="fullscreen"
+       style="border: 0; display: block"></iframe>`).join('\n')}
+</body></html>
+`);
+  const frames_problems = [];
+  const hosting = await open_page(frames_problems);
+  await hosting.setViewport({width: 1300, height: 2400});
+  await hosting.goto(`${url}cadres.html`, {waitUntil: 'load'});
+  const hosted = hosting.mainFrame().childFrames();  // in the page's order
+  for (const [index, [width, height, k]] of FRAMES.entries()) {
+    const name = `cadre de ${width} × ${height}`;
+    const inside = hosted[index];
+    if (!await wait_for(inside, () => window.Module && Module.firstFrame, `${name} : une image`)) continue;
+    await pause(100);
+    const seen = await inside.evaluate(() => {
+      const shown = (e) => {
+        const r = e.getBoundingClientRect();
+        return r.width > 0 && r.right <= innerWidth && r.bottom <= innerHeight &&
+               getComputedStyle(e).visibility === 'visible';
+      };
+      const c = document.getElementById('ecran');
+      return {size: [c.clientWidth, c.clientHeight], corner: shown(document.getElementById('coin'))};
+    });
+    check(seen.size[0] === WIDTH * k && seen.size[1] === HEIGHT * k,
+          `${name} : l'image agrandie ${k} fois (${seen.size.join(' × ')})`);
+    check(seen.corner, `${name} : le bouton du plein écran dans le coin`);
+    if (index > 0) continue;
+    // Fullscreen within reach in the frame: the corner's button, and F11 (which would fill the
+    // screen with the host's page), each going in and out of the game's own fullscreen.
+    const fullscreen = () => inside.evaluate(() => document.fullscreenElement?.id || '');
+    const ways = [
+      ['le bouton du coin', () => inside.click('#coin')],
+      ['F11', () => inside.focus('#ecran').then(() => hosting.keyboard.press('F11'))],
+    ];
+    for (const [way, press] of ways) {
+      await press();
+      await inside.waitForFunction(() => document.fullscreenElement, {timeout: 3000}).catch(() => {});
+      const entered = await fullscreen();
+      await press();
+      await inside.waitForFunction(() => !document.fullscreenElement, {timeout: 3000}).catch(() => {});
+      const left = await fullscreen();
+      check(entered === 'cadre' && left === '', `${name} : ${way} met le jeu en plein écran ` +
+            `(${entered || 'rien'}) et l'en sort (${left || 'rien'})`);
+    }
+  }
+  check(frames_problems.length === 0,
+        `cadres sans erreur${frames_problems.length ? ' : ' + frames_problems.join(' ; ') : ''}`);
+  await hosting.close();
+
   // 1. The page of a fixed seed: no error, the first picture is the desktop's, the title.
   const problems = [];
   const page = await open_page(problems);  // a new profile: nothing stored yet
@@ -217,6 +283,10 @@ try {
   check(await page.evaluate(() => document.getElementById('touches').offsetHeight > 0 &&
                                   document.getElementById('tactile').hidden),
         'sur un ordinateur : l\'aide des touches, et pas de commandes tactiles');
+  check(await page.evaluate(() => document.getElementById('bas').getBoundingClientRect().top >=
+                                  document.getElementById('cadre').getBoundingClientRect().bottom &&
+                                  document.getElementById('coin').offsetWidth === 0),
+        'dans la page seule, où elle ne coûte rien, la barre sous l\'image et pas de bouton en coin');
 
   // 2. Enter starts a run: the HUD appears, and the run writes the records into the storage.
   await page.keyboard.press('Enter', {delay: 80});
@@ -407,6 +477,9 @@ try {
   await wait_for(phone, () => window.Module && Module.firstFrame, 'une image (téléphone)');
   check(await phone.evaluate(() => document.getElementById('touches').offsetHeight === 0),
         'téléphone : pas d\'aide des touches');
+  const touch_help = await phone.$eval('#aide-tactile', (p) => (p.offsetHeight > 0 ? p.textContent : ''));
+  check(/Entrée du titre : touchez l'image/.test(touch_help) && /Échap du titre : « Pause »/.test(touch_help),
+        `téléphone : l'aide dit quoi toucher pour les touches du titre (« ${touch_help.replace(/\s+/g, ' ').trim()} »)`);
   console.log(`# pointeur grossier : ${await phone.evaluate(() => matchMedia('(pointer: coarse)').matches)}, ` +
               `commandes avant le premier toucher : ${await phone.evaluate(() => !document.getElementById('tactile').hidden)}`);
   const middle = await phone.$eval('#ecran', (c) => {
@@ -437,12 +510,97 @@ try {
   check(phone_right > 0.2 && phone_right > 3 * phone_idle,
         `téléphone : la flèche droite tenue : ${(100 * phone_right).toFixed(0)} % de l'image change ` +
         `(immobile : ${(100 * phone_idle).toFixed(0)} %)`);
+  // The cross follows the thumb: from ▶ it slides to ▼, to the corner between them (both
+  //    held), round to ◀, without lifting; « Lumière » under the other thumb meanwhile is
+  //    Enter, the cross still held. The arrows the page presses are noted as it sends them.
+  await phone.evaluate(() => {
+    window.heldByPage = new Set();
+    window.lightsTapped = 0;
+    const note = (event) => {
+      if (event.isTrusted) return;
+      if (event.code.startsWith('Arrow')) {
+        if (event.type === 'keydown') heldByPage.add(event.code); else heldByPage.delete(event.code);
+      } else if (event.code === 'Enter' && event.type === 'keydown') {
+        lightsTapped += 1;
+      }
+    };
+    window.addEventListener('keydown', note, true);
+    window.addEventListener('keyup', note, true);
+  });
+  const centre_of = (selector) => phone.$eval(selector, (b) => {
+    const r = b.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  });
+  const arrow = async (code) => centre_of(`#croix [data-code="${code}"]`);
+  const [down, left] = [await arrow('ArrowDown'), await arrow('ArrowLeft')];
+  const held_now = () => phone.evaluate(() => [...heldByPage].sort().join(' '));
+  const thumb = await phone.touchscreen.touchStart(right[0], right[1]);
+  const slide = [
+    // where the thumb goes, what is held there
+    [right, 'ArrowRight'],
+    [[(right[0] + down[0]) / 2 + 14, (right[1] + down[1]) / 2 + 14], 'ArrowDown ArrowRight'],
+    [down, 'ArrowDown'],
+    [left, 'ArrowLeft'],
+  ];
+  for (const [[x, y], wanted] of slide) {
+    await thumb.move(x, y);
+    await pause(80);
+    const held = await held_now();
+    check(held === wanted, `téléphone : le pouce glisse sur la croix, ${wanted} tenu (${held || 'rien'})`);
+  }
+  const light = await centre_of('#eclat');
+  const other = await phone.touchscreen.touchStart(light[0], light[1]);
+  await pause(80);
+  await other.end();
+  await pause(80);
+  check(await phone.evaluate(() => lightsTapped) === 1 && await held_now() === 'ArrowLeft',
+        `téléphone : « Lumière » sous l'autre pouce, la croix toujours tenue (${await held_now()})`);
+  await thumb.end();
+  await pause(80);
+  check(await held_now() === '', 'téléphone : le pouce levé, plus rien de tenu');
   await phone.keyboard.press('ArrowUp', {delay: 50});
   await wait_for(phone, () => document.getElementById('tactile').hidden,
                  'téléphone : une touche du clavier cache les commandes tactiles');
   check(phone_problems.length === 0,
         `téléphone sans erreur${phone_problems.length ? ' : ' + phone_problems.join(' ; ') : ''}`);
   await phone.close();
+
+  // « Pause » tapped on a phone's title quits the game, and the same tap is no click on the
+  //    picture under it (which would start the page again): the page stays, the one loaded,
+  //    and says the game has ended in touch's words; a tap on the picture then starts again.
+  const title_problems = [];
+  const title = await open_page(title_problems);
+  await title.setViewport({width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+  await title.goto(`${url}?seed=${SEED}`, {waitUntil: 'load'});
+  await wait_for(title, () => window.Module && Module.firstFrame, 'une image (« Pause » au titre)');
+  await title.evaluate(() => { window.sameDocument = true; });
+  await title.waitForFunction(() => !document.getElementById('tactile').hidden, {timeout: 3000})
+      .catch(() => check(false, '« Pause » au titre : les commandes tactiles montrées'));
+  const pause_button = await title.$eval('#boutons [data-code="Escape"]', (b) => {
+    const r = b.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  });
+  await title.touchscreen.tap(pause_button[0], pause_button[1]);
+  await wait_for(title, () => document.getElementById('avis').textContent ===
+                             'Partie quittée. Touchez l\'image pour rejouer.',
+                 '« Pause » au titre : la partie quittée, dite pour le toucher');
+  await pause(1500);  // a reload, were the tap a click too
+  const stayed = await title.evaluate(() => [window.sameDocument === true,
+                                             performance.getEntriesByType('navigation')[0].type]);
+  check(stayed[0] && stayed[1] === 'navigate',
+        `« Pause » au titre : la page reste la même (navigation ${stayed[1]}, ` +
+        `${stayed[0] ? 'même document' : 'rechargée'})`);
+  const picture_middle = await title.$eval('#ecran', (c) => {
+    const r = c.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  });
+  await Promise.all([title.waitForNavigation({waitUntil: 'load', timeout: 30000}).catch(() => {}),
+                     title.touchscreen.tap(picture_middle[0], picture_middle[1])]);
+  await wait_for(title, () => window.Module && Module.firstFrame && !window.sameDocument,
+                 '« Pause » au titre : toucher l\'image relance le jeu');
+  check(title_problems.length === 0,
+        `« Pause » au titre sans erreur${title_problems.length ? ' : ' + title_problems.join(' ; ') : ''}`);
+  await title.close();
 
   // 8. Storage refused (a private window), or full: the game plays, records in memory only,
   //    and the page says so once, at the first save that cannot be kept, not before.
@@ -518,7 +676,7 @@ try {
     ['page ouverte depuis le disque', `file://${references}/site/index.html?seed=${SEED}`, null,
      /^Pyrelle ne peut pas démarrer depuis un fichier ouvert sur le disque : /, null],
     ['pyrelle.wasm absent', `${url}sans-wasm/?seed=${SEED}`, null,
-     /^Le programme du jeu \(pyrelle\.wasm\) n'a pas pu être chargé \(erreur HTTP 404\)\. /,
+     /^Le programme du jeu \(pyrelle\.wasm\) n'a pas pu être chargé : le fichier n'est pas sur le serveur\. /,
      '/sans-wasm/'],
     ['pyrelle.wasm abîmé', `${url}abime/?seed=${SEED}`, null,
      /^Le programme du jeu \(pyrelle\.wasm\) est abîmé : /, '/abime/'],
@@ -536,7 +694,7 @@ try {
     const started = await tab.evaluate(() => !!(window.Module && Module.firstFrame));
     check(wanted.test(text) && !text.includes('\n') && !started,
           `${name} : l'avis « ${text} »`);
-    check(!/abort|fail|error|wasm streaming|fetch/i.test(text),
+    check(!/abort|fail|error|wasm streaming|fetch|http|not found/i.test(text),
           `${name} : rien de l'anglais du chargeur dans la page`);
     if (folder) {
       const wasm = requests().slice(asked_before).filter((p) => p.startsWith(folder) && p.endsWith('.wasm'));
@@ -614,16 +772,146 @@ try {
     check(differences.length === 0, 'une relecture déposée sur la page s\'y joue' +
           (differences.length ? ` : ${differences.length} pixels diffèrent` : ''));
   }
+  // Ended, a dropped replay is watched again from its start too, though its bytes came from
+  // no address.
+  await watch.keyboard.press('Escape', {delay: 80});
+  await wait_for(watch, () => document.getElementById('avis').textContent.startsWith('Relecture terminée'),
+                 'Échap finit la relecture déposée');
+  await watch.evaluate(() => { window.sameDocument = true; });
+  await Promise.all([watch.waitForNavigation({waitUntil: 'load', timeout: 30000}).catch(() => {}),
+                     watch.keyboard.press('Enter', {delay: 80})]);
+  if (await wait_for(watch, () => window.Module && Module.firstFrame && !window.sameDocument,
+                     'Entrée : la relecture déposée reprend')) {
+    const differences = await differences_from(watch, join(references, 'replay-descent.png'));
+    check(differences.length === 0 && await watch.evaluate(() => Module.arguments[0] === '--replay'),
+          'elle reprend du début' + (differences.length ? ` : ${differences.length} pixels diffèrent` : ''));
+  }
   check(replay_problems.length === 0,
         `relectures sans erreur${replay_problems.length ? ' : ' + replay_problems.join(' ; ') : ''}`);
   await watch.close();
-  const lost = await open_page([]);
-  await lost.goto(`${url}?replay=relectures/absente.rpl&seed=${SEED}`, {waitUntil: 'load'});
-  await wait_for(lost, () => window.Module && Module.firstFrame, 'une partie sans la relecture');
-  const lost_text = await lost.$eval('#avis', (p) => (p.hidden ? '' : p.textContent));
-  check(lost_text.startsWith('Relecture introuvable (relectures/absente.rpl) : 404'),
-        `relecture absente : « ${lost_text} »`);
-  await lost.close();
+
+  // 11b. Every way a replay cannot be watched reaches the notice, in French and on screen
+  //      (the game never starts on a black page without a word): a file that is not a
+  //      replay, one cut short, one the server has not, a server that does not answer. The
+  //      browser's own words stay in the console. An unreadable replay offers a game (Enter);
+  //      one that cannot be fetched leaves an ordinary game at once.
+  const ENGLISH = /not found|failed|fetch|error|http|abort|exit/i;
+  const refused_replays = [
+    // name, address, notice, the game starts anyway
+    ['pas une relecture', '?replay=index.html',
+     /^Relecture illisible \(index\.html\) : pas un fichier de relecture\. Entrée ou un clic sur l'image pour jouer une partie\.$/,
+     false],
+    ['relecture abîmée', '?replay=relectures/abimee.rpl',
+     /^Relecture illisible \(relectures\/abimee\.rpl\) : [^.]+\. Entrée ou un clic/, false],
+    ['relecture absente', `?replay=relectures/absente.rpl&seed=${SEED}`,
+     /^Relecture introuvable \(relectures\/absente\.rpl\) : le fichier n'est pas sur le serveur\. Partie normale\.$/,
+     true],
+    ['serveur muet', '?replay=http://127.0.0.1:9/muet.rpl',
+     /^Relecture introuvable \(http:\/\/127\.0\.0\.1:9\/muet\.rpl\) : le serveur n'a pas répondu\. Partie normale\.$/,
+     true],
+  ];
+  for (const [name, query, wanted, plays] of refused_replays) {
+    const tab = await open_page([]);
+    const said = [];
+    tab.on('console', (m) => said.push(m.text()));
+    await tab.goto(`${url}${query}`, {waitUntil: 'load'});
+    await tab.waitForFunction(() => !document.getElementById('avis').hidden,
+                              {timeout: 30000, polling: 50}).catch(() => {});
+    await pause(plays ? 0 : 500);  // a later notice in its place, were there one
+    const [text, on_screen] = await tab.$eval('#avis', (p) => {
+      const r = p.getBoundingClientRect();
+      return [p.hidden ? '' : p.textContent,
+              r.height > 0 && r.top >= 0 && r.bottom <= innerHeight && getComputedStyle(p).visibility === 'visible'];
+    });
+    check(wanted.test(text) && on_screen, `${name} : l'avis à l'écran « ${text} »`);
+    const address = new URLSearchParams(query).get('replay');
+    check(!ENGLISH.test(text.replace(address, '')),
+          `${name} : rien de l'anglais du navigateur dans l'avis`);
+    check(said.length > 0, `${name} : la cause technique dans la console (${said.slice(-1)})`);
+    if (plays) {
+      await wait_for(tab, () => window.Module && Module.firstFrame, `${name} : une partie normale`);
+    } else {
+      check(!(await tab.evaluate(() => !!(window.Module && Module.firstFrame))),
+            `${name} : rien ne joue sous l'avis`);
+      await Promise.all([tab.waitForNavigation({waitUntil: 'load', timeout: 30000}).catch(() => {}),
+                         tab.keyboard.press('Enter', {delay: 80})]);
+      await wait_for(tab, () => window.Module && Module.firstFrame &&
+                                !new URLSearchParams(location.search).has('replay'),
+                     `${name} : Entrée donne une partie, sans la relecture`);
+    }
+    await tab.close();
+  }
+
+  // An error thrown while the game runs (here by the page's own first-picture hook) stops it
+  // with a French notice too, not a frozen picture without a word.
+  const broken = await open_page([], () => {
+    let module;
+    Object.defineProperty(window, 'Module', {
+      configurable: true,
+      get: () => module,
+      set: (m) => {
+        module = m;
+        m.onFirstFrame = () => { throw new Error('panne de test'); };
+      },
+    });
+  });
+  await broken.goto(`${url}?seed=${SEED}`, {waitUntil: 'load'});
+  await broken.waitForFunction(() => !document.getElementById('avis').hidden,
+                               {timeout: 30000, polling: 50}).catch(() => {});
+  const broken_text = await broken.$eval('#avis', (p) => (p.hidden ? '' : p.textContent));
+  check(broken_text === 'Pyrelle s\'est arrêté sur une erreur. Entrée ou un clic sur l\'image pour rejouer.',
+        `une erreur dans le jeu : l'avis « ${broken_text} »`);
+  await broken.close();
+
+  // 11c. A replay that runs out says so at once, and Enter watches it again from its start;
+  //      Escape ends a replay, and Escape again goes back to the title.
+  const end_problems = [];
+  const ending = await open_page(end_problems);
+  const DESCENT_STEPS = 700;
+  await ending.goto(`${url}?replay=relectures/descent.rpl`, {waitUntil: 'load'});
+  await wait_for(ending, () => window.Module && Module.firstFrame, 'une image (fin de relecture)');
+  await ending.waitForFunction(() => !document.getElementById('avis').hidden,
+                               {timeout: 40000, polling: 50}).catch(() => {});
+  const [end_text, after_ms] = await ending.evaluate(() => [
+    document.getElementById('avis').hidden ? '' : document.getElementById('avis').textContent,
+    performance.now() - Module.firstFrameTime]);
+  const played_ms = DESCENT_STEPS * 1000 / 60;
+  check(/^Relecture terminée\. Entrée ou un clic sur l'image pour la revoir, Échap pour revenir au titre\.$/.test(end_text),
+        `la relecture finie le dit : « ${end_text} »`);
+  check(after_ms > played_ms - 500 && after_ms < played_ms + 3000,
+        `aussitôt finie : ${(after_ms / 1000).toFixed(1)} s après la première image ` +
+        `(${DESCENT_STEPS} pas : ${(played_ms / 1000).toFixed(1)} s)`);
+  await ending.evaluate(() => { window.sameDocument = true; });
+  await Promise.all([ending.waitForNavigation({waitUntil: 'load', timeout: 30000}).catch(() => {}),
+                     ending.keyboard.press('Enter', {delay: 80})]);
+  if (await wait_for(ending, () => window.Module && Module.firstFrame && !window.sameDocument,
+                     'Entrée : la relecture reprend')) {
+    const differences = await differences_from(ending, join(references, 'replay-descent.png'));
+    check(differences.length === 0, 'elle reprend du début' +
+          (differences.length ? ` : ${differences.length} pixels diffèrent` : ''));
+  }
+  await ending.keyboard.press('Escape', {delay: 80});
+  await wait_for(ending, () => document.getElementById('avis').textContent.startsWith('Relecture terminée'),
+                 'Échap finit la relecture');
+  await ending.evaluate(() => { window.sameDocument = true; });
+  await Promise.all([ending.waitForNavigation({waitUntil: 'load', timeout: 30000}).catch(() => {}),
+                     ending.keyboard.press('Escape', {delay: 80})]);
+  await wait_for(ending, () => window.Module && Module.firstFrame && !window.sameDocument &&
+                              !new URLSearchParams(location.search).has('replay') &&
+                              document.getElementById('avis').hidden,
+                 'Échap encore : le titre, sans la relecture');
+  // One that ends elsewhere than it was recorded says so in the notice, as the game says it.
+  await ending.goto(`${url}?replay=relectures/autre-fin.rpl`, {waitUntil: 'load'});
+  await ending.waitForFunction(() => !document.getElementById('avis').hidden,
+                               {timeout: 40000, polling: 50}).catch(() => {});
+  const other_end = await ending.$eval('#avis', (p) => (p.hidden ? '' : p.textContent));
+  check(other_end === 'La relecture ne finit pas comme la partie enregistrée : état différent ' +
+                      '(partie, profondeur 10, 700 pas). Entrée ou un clic sur l\'image pour la ' +
+                      'revoir, Échap pour revenir au titre.',
+        `une relecture qui finit ailleurs le dit : « ${other_end} »`);
+  check(end_problems.length === 0,
+        `fin de relecture sans erreur${end_problems.length ? ' : ' + end_problems.join(' ; ') : ''}`);
+  await ending.close();
 
   // 12. The build the page loads: the one with SIMD where the browser validates the page's
   //     SIMD probe (Chromium does), the one without where it does not; both draw the desktop's
