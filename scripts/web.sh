@@ -16,7 +16,7 @@ bash "$here/scripts/setup.sh" --web
 echo "compilation de pyrelle pour le navigateur…" >&2
 # What the site needs (the game's two builds, the page and its icons; the zip when asked),
 # not the Node.js builds and checks that the tests use.
-targets=(pyrelle pyrelle_scalar web_page web_icons)
+targets=(pyrelle pyrelle_scalar pyrelle_son web_page web_icons)
 if $zip; then targets+=(web_zip); fi
 (cd "$here" && cmake --preset web >&2 && cmake --build --preset web --target "${targets[@]}" >&2)
 if $zip; then

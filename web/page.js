@@ -572,6 +572,7 @@
     window.Module = {
       arguments: game_arguments(replay),
       soundWorklet: 'sound-worklet.js',  // what plays the sound off this thread
+      soundModule: 'pyrelle-son.wasm',  // the synthesizer it renders with
       onFirstFrame: keep_for_offline,
       preRun: [() => {
         prepare_kept_files(window.Module.FS);

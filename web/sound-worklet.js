@@ -1,65 +1,67 @@
-// The game's sound on the browser's audio thread: plays the samples the page's main thread
-// renders ahead and sends here (src/platform/web/audio.cpp), so that a busy or stalled main
-// thread is not heard as long as what it queued lasts. Reports what it played and how often
-// the queue ran dry.
+// The game's sound on the browser's audio thread: the synthesizer itself (pyrelle-son.wasm, the
+// desktop's code, compiled by the page and handed over) renders here from the requests the
+// page's game thread sends each frame (src/platform/web/audio.cpp). A busy or stalled page is
+// never heard: the drone and the notes already asked for play on, and a note that arrives
+// during a stall plays when it arrives. Reports what it played.
 'use strict';
 
-// How often the main thread hears what was played (and tops the queue up): about 11 ms at
-// 48 kHz, four render quanta.
+// How often the page hears what was played: about 11 ms at 48 kHz, four render quanta.
 const REPORT_SAMPLES = 512;
+// A sample this loud is a sound over the drone (which stays under 0.02 at rest): the first in a
+// report says when a sound began, for the page's measure of key to sound.
+const LOUD = 0.1;
 
 class PyrelleSound extends AudioWorkletProcessor {
   constructor(options) {
     super();
-    // Silence until the queue first holds this much: the lead the main thread keeps.
-    this.start = options.processorOptions.start;
-    this.chunks = [];     // Float32Arrays of mono samples, oldest first
-    this.offset = 0;      // samples of the first chunk already played
-    this.queued = 0;      // samples in the chunks, less the offset
-    this.playing = false;
-    this.played = 0;      // samples taken from the queue since the start
-    this.underruns = 0;   // render quanta the queue could not fill once playing
+    // No imports: the module needs nothing of this thread but its memory.
+    this.synth = new WebAssembly.Instance(options.processorOptions.module, {}).exports;
+    this.synth._initialize();
+    this.handle = this.synth.pyrelle_synth_create(sampleRate);
+    // The module's memory never grows (its size is fixed when it is built): one view serves.
+    this.heap = new Float32Array(this.synth.memory.buffer);
+    this.played = 0;      // samples rendered since the start
+    this.silent = 0;      // render quanta of exact silence once the sound has started
+    this.started = false;
+    this.peak = 0;        // the loudest sample since the last report
+    this.loud_frame = -1; // the audio clock's frame of its first loud sample, if any
     this.unreported = 0;
-    this.port.onmessage = (event) => {
-      this.chunks.push(event.data);
-      this.queued += event.data.length;
-    };
+    this.port.onmessage = (event) => this.apply(event.data);
   }
 
-  // Copies up to `wanted` queued samples into `out` from `at`; returns how many.
-  take(out, at, wanted) {
-    let taken = 0;
-    while (taken < wanted && this.chunks.length) {
-      const chunk = this.chunks[0];
-      const count = Math.min(wanted - taken, chunk.length - this.offset);
-      out.set(chunk.subarray(this.offset, this.offset + count), at + taken);
-      taken += count;
-      this.offset += count;
-      if (this.offset === chunk.length) {
-        this.chunks.shift();
-        this.offset = 0;
-      }
+  // Applies one message of requests (a Float32Array); a malformed one is said once.
+  apply(requests) {
+    const at = this.synth.pyrelle_synth_requests(this.handle, requests.length) >> 2;
+    this.heap.set(requests, at);
+    if (!this.synth.pyrelle_synth_apply(this.handle) && !this.said_malformed) {
+      this.said_malformed = true;
+      console.warn('son : une demande illisible a été ignorée');
     }
-    this.queued -= taken;
-    return taken;
   }
 
   process(inputs, outputs) {
     const channels = outputs[0];
     const first = channels[0];
-    if (!this.playing && this.queued >= this.start) this.playing = true;
-    if (!this.playing) return true;  // outputs come zeroed
-    const taken = this.take(first, 0, first.length);
-    if (taken < first.length) {
-      first.fill(0, taken);
-      this.underruns += 1;
-    }
+    const at = this.synth.pyrelle_synth_render(this.handle, first.length) >> 2;
+    first.set(this.heap.subarray(at, at + first.length));
     for (let c = 1; c < channels.length; ++c) channels[c].set(first);
-    this.played += taken;
+    let peak = 0;
+    for (let i = 0; i < first.length; ++i) {
+      const level = Math.abs(first[i]);
+      if (level >= LOUD && this.loud_frame < 0) this.loud_frame = currentFrame + i;
+      peak = Math.max(peak, level);
+    }
+    if (peak > 0) this.started = true;
+    else if (this.started) this.silent += 1;
+    this.peak = Math.max(this.peak, peak);
+    this.played += first.length;
     this.unreported += first.length;
-    if (this.unreported >= REPORT_SAMPLES || taken < first.length) {
+    if (this.unreported >= REPORT_SAMPLES) {
       this.unreported = 0;
-      this.port.postMessage({played: this.played, underruns: this.underruns});
+      this.port.postMessage({played: this.played, silent: this.silent, peak: this.peak,
+                             loud_frame: this.loud_frame});
+      this.peak = 0;
+      this.loud_frame = -1;
     }
     return true;
   }

@@ -39,6 +39,22 @@ target_link_libraries(pyrelle_scalar PRIVATE pyrelle_scalar_objects)
 target_link_options(pyrelle_scalar PRIVATE ${PYRELLE_WEB_LINK_OPTIONS})
 set_target_properties(pyrelle pyrelle_scalar PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PYRELLE_WEB_SITE})
 
+# The synthesizer alone for the page's AudioWorklet, pyrelle-son.wasm: a module with no imports
+# (the audio thread has no Emscripten runtime), lane by lane so that every browser with an
+# AudioWorklet runs it, and small (1 MiB of memory, 64 KiB of stack).
+add_executable(pyrelle_son src/platform/web/synth_module.cpp src/engine/sound/synth.cpp
+                           src/engine/sound/synth_requests.cpp src/engine/math/float_math_exp.cpp
+                           src/engine/math/float_math_pow.cpp src/engine/math/float_math_tables.cpp
+                           src/engine/math/float_math_trig.cpp)
+target_include_directories(pyrelle_son PRIVATE src)
+target_link_libraries(pyrelle_son PRIVATE pyrelle_build_flags)
+target_compile_options(pyrelle_son PRIVATE -fno-exceptions)
+target_link_options(pyrelle_son PRIVATE -sSTANDALONE_WASM --no-entry -fno-exceptions
+  -sINITIAL_MEMORY=1048576 -sTOTAL_STACK=65536
+  "-sEXPORTED_FUNCTIONS=['_pyrelle_synth_create','_pyrelle_synth_requests','_pyrelle_synth_apply','_pyrelle_synth_render']")
+set_target_properties(pyrelle_son PROPERTIES OUTPUT_NAME pyrelle-son SUFFIX .wasm
+                                             RUNTIME_OUTPUT_DIRECTORY ${PYRELLE_WEB_SITE})
+
 # The same game compiled the same way, for Node.js with the machine's files: headless runs
 # and replays from a command line, as the desktop program runs them, so that the tests can
 # compare the browser's arithmetic with the desktop's (node build/web/pyrelle_node.js ...,
@@ -111,7 +127,7 @@ set(PYRELLE_WEB_ZIP ${CMAKE_BINARY_DIR}/pyrelle-web-${PROJECT_VERSION}.zip)
 add_custom_command(OUTPUT ${PYRELLE_WEB_ZIP}
                    COMMAND ${NODE_JS_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/web-zip.mjs
                            ${PYRELLE_WEB_SITE} ${PYRELLE_WEB_ZIP}
-                   DEPENDS pyrelle pyrelle_scalar ${PYRELLE_PAGE_OUTPUTS} ${PYRELLE_WEB_ICONS}
+                   DEPENDS pyrelle pyrelle_scalar pyrelle_son ${PYRELLE_PAGE_OUTPUTS} ${PYRELLE_WEB_ICONS}
                            ${PROJECT_SOURCE_DIR}/scripts/web-zip.mjs
                            ${PROJECT_SOURCE_DIR}/web/service-worker.js
                    VERBATIM)

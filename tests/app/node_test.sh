@@ -8,6 +8,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/lib.sh"
 bin=$(realpath "$1")
+tools=$(realpath "$2")
 repo="$(cd "$here/../.." && pwd)"
 node_games=("$repo/build/web/pyrelle_node.js" "$repo/build/web/pyrelle_node_scalar.js")
 for game in "${node_games[@]}"; do
@@ -49,4 +50,9 @@ same_game "graine 11, profondeur 7" --headless 30000 --seed 11 --depth 7 --auto
 same_game "graine 9, titre" --headless 30000 --idle --seed 9
 same_game "graine 42, titre" --headless 0 --idle --seed 42
 same_game "graine 42, profondeur 7 immobile" --headless 600 --idle --seed 42 --depth 7
+# The page's synthesizer (on the browser's audio thread) plays the desktop's samples for the
+# same requests.
+"$tools/synth_script" script.bin samples.f32 || fail "synth_script a échoué"
+node "$repo/tests/web/synth_check.mjs" "$repo/build/web/site/pyrelle-son.wasm" script.bin samples.f32 ||
+    fail "le synthétiseur de la page ne rend pas les échantillons du bureau"
 echo "node: ok"

@@ -298,29 +298,31 @@ try {
   await wait_for(page, () => Module.audioContext && Module.audioContext.state === 'running' &&
                              Module.audioFrames > 0, 'le son qui joue après la première touche');
 
-  // 3b. The sound plays on the audio thread from samples queued ahead: the page's thread held
-  //     busy 120 ms at a time is not heard (no render quantum finds the queue dry), and the
-  //     samples played keep up with the audio clock through the stalls.
+  // 3b. The synthesizer plays on the audio thread from the requests the page's thread sends:
+  //     that thread held busy 120 ms at a time, and once 300 ms, is not heard (no render
+  //     quantum of exact silence: the drone never stops), and the samples played keep up with
+  //     the audio clock through the stalls.
   check(await page.evaluate(() => Module.audioNode instanceof AudioWorkletNode),
         'le son passe par un AudioWorklet');
   await wait_for(page, () => Module.audioFrames > Module.audioContext.sampleRate / 2,
                  'une demi-seconde de son jouée');
-  const clock = () => page.evaluate(() => [Module.audioFrames, Module.audioUnderruns,
+  const clock = () => page.evaluate(() => [Module.audioFrames, Module.audioSilent,
                                            Module.audioContext.currentTime,
                                            Module.audioContext.sampleRate]);
-  const [played_before, underruns_before, time_before] = await clock();
-  for (let stall = 0; stall < 5; ++stall) {
-    await page.evaluate(() => {
-      const end = performance.now() + 120;
+  const [played_before, silent_before, time_before] = await clock();
+  for (const stall of [120, 120, 120, 120, 120, 300]) {
+    await page.evaluate((ms) => {
+      const end = performance.now() + ms;
       while (performance.now() < end) { /* the page's thread held */ }
-    });
+    }, stall);
     await pause(300);
   }
   await pause(500);
-  const [played_after, underruns_after, time_after, rate] = await clock();
+  const [played_after, silent_after, time_after, rate] = await clock();
   const heard = (played_after - played_before) / ((time_after - time_before) * rate);
-  check(underruns_before === 0 && underruns_after === 0,
-        `5 arrêts de 120 ms du fil de la page : aucun manque de son (${underruns_after})`);
+  check(silent_before === 0 && silent_after === 0,
+        `5 arrêts de 120 ms et un de 300 ms du fil de la page : aucun silence (${silent_after} ` +
+        'quanta muets)');
   check(heard > 0.9, `le son joué suit l'horloge audio (${(100 * heard).toFixed(0)} %)`);
 
   // 4. Held keys move the picture (the camera follows the firefly); idle, it barely changes.
@@ -376,36 +378,27 @@ try {
   check(problems.length === 0, `aucune erreur dans la page${problems.length ? ' : ' + problems.join(' ; ') : ''}`);
   await page.close();
 
-  // Mute and the volume act in the synthesizer, upstream of the worklet's queue: the samples
-  // sent to it are silent once M is pressed, and once "-" has turned the volume down to
-  // nothing, while flashes (Space) that are heard otherwise go on. Each chunk's loudest
-  // sample is noted as the page sends it.
+  // Mute and the volume reach the synthesizer on the audio thread: what it plays is silent
+  // once M is pressed, and once "-" has turned the volume down to nothing, while flashes
+  // (Space) that are heard otherwise go on. The worklet says the loudest sample it played.
   const sound_problems = [];
-  const sound = await open_page(sound_problems, () => {
-    window.chunkPeaks = [];
-    const post = MessagePort.prototype.postMessage;
-    MessagePort.prototype.postMessage = function (data, ...rest) {
-      if (data instanceof Float32Array) {
-        window.chunkPeaks.push(data.reduce((peak, v) => Math.max(peak, Math.abs(v)), 0));
-      }
-      return post.call(this, data, ...rest);
-    };
-  });
+  const sound = await open_page(sound_problems);
   await sound.goto(`${url}?seed=${SEED}`, {waitUntil: 'load'});
   await wait_for(sound, () => window.Module && Module.firstFrame, 'une image (volume)');
   await sound.keyboard.press('Enter', {delay: 80});
   await wait_for(sound, hud_shown, 'le HUD (volume)');
-  // The loudest sample sent while Space flashes for 1.5 s, from 300 ms (more than the
-  // queue's lead) after `change`.
+  await wait_for(sound, () => Module.audioNode instanceof AudioWorkletNode && Module.audioFrames > 0,
+                 'le son (volume)');
+  // The loudest sample played while Space flashes for 1.5 s, from 300 ms after `change`.
   const loudest_after = async (change) => {
     await change();
     await pause(300);
-    const from = await sound.evaluate(() => chunkPeaks.length);
+    await sound.evaluate(() => { Module.audioLoudest = 0; });
     for (let flash = 0; flash < 5; ++flash) {
       await sound.keyboard.press('Space', {delay: 80});
       await pause(220);
     }
-    return sound.evaluate((from) => Math.max(0, ...chunkPeaks.slice(from)), from);
+    return sound.evaluate(() => Module.audioLoudest);
   };
   const typed = (code, text, times = 1) => async () => {
     for (let i = 0; i < times; ++i) {
@@ -948,7 +941,9 @@ try {
     }
     // index.html preloads the build with SIMD: the page's own requests for it must be the
     // preloads' (the same mode and credentials), and the other build is asked for once more.
-    const wanted = [...new Set(['pyrelle.js', 'pyrelle.wasm', `${build}.js`, `${build}.wasm`])];
+    // The synthesizer for the audio thread is fetched once, as the page loads.
+    const wanted = [...new Set(['pyrelle.js', 'pyrelle.wasm', `${build}.js`, `${build}.wasm`,
+                                'pyrelle-son.wasm'])];
     check(loaded.sort().join(' ') === wanted.sort().join(' '),
           `${name} : la page charge ${build}.js et ${build}.wasm, chaque fichier une fois ` +
           `(chargés : ${loaded.join(' ')})`);

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/math/float_math.hpp"
+#include "engine/sound/synth_requests.hpp"
 
 namespace pyrelle {
 
@@ -144,32 +145,45 @@ void render_shared(SharedSynth& shared, float* out, std::size_t n) {
     shared.state.render(out, n);
 }
 
+namespace {
+
+// Applies what the game wrote into the outbox from `from` on, and keeps it there only for a
+// page that forwards it.
+void commit_requests(SharedSynth& shared, std::size_t from) {
+    apply_requests(shared.state, std::span<const float>(shared.outbox).subspan(from));
+    if (!shared.forward) shared.outbox.resize(from);
+}
+
+void set_master_gain(SharedSynth* shared, float gain) {
+    if (!shared) return;
+    std::lock_guard lock(shared->mutex);
+    if (shared->unusable) return;
+    const std::size_t from = shared->outbox.size();
+    write_gain_request(shared->outbox, gain);
+    commit_requests(*shared, from);
+}
+
+}  // namespace
+
 void Synth::play(std::span<const Note> notes) {
     if (muted || !shared) return;
     std::lock_guard lock(shared->mutex);
     if (shared->unusable) return;
     PoisonOnUnwind poison{*shared};
+    const std::size_t from = shared->outbox.size();
     for (const Note& note : notes)
-        shared->state.add_note(note);
+        write_note_request(shared->outbox, note);
+    commit_requests(*shared, from);
 }
 
 void Synth::set_drone(float level, float gain) {
     if (!shared) return;
     std::lock_guard lock(shared->mutex);
     if (shared->unusable) return;
-    shared->state.drone_target = std::clamp(level, 0.0f, 1.0f);
-    shared->state.drone_gain = gain;
+    const std::size_t from = shared->outbox.size();
+    write_drone_request(shared->outbox, std::clamp(level, 0.0f, 1.0f), gain);
+    commit_requests(*shared, from);
 }
-
-namespace {
-
-void set_master_gain(SharedSynth* shared, float gain) {
-    if (!shared) return;
-    std::lock_guard lock(shared->mutex);
-    if (!shared->unusable) shared->state.master_gain = gain;
-}
-
-}  // namespace
 
 bool Synth::toggle_mute() {
     muted = !muted;

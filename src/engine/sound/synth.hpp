@@ -78,6 +78,11 @@ struct SharedSynth {
     std::mutex mutex;
     SynthState state;
     bool unusable = false;
+    // The game's calls, written as requests (engine/sound/synth_requests.hpp) and applied to
+    // the state. While `forward` is set they are also kept here, for a page to send to the
+    // synthesizer on its audio thread and clear.
+    std::vector<float> outbox;
+    bool forward = false;
 };
 
 // Renders n samples under the lock, or silence from an unusable state (audio thread).

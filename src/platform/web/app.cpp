@@ -13,6 +13,7 @@
 
 #include "engine/loop/pad_keys.hpp"
 #include "platform/app.hpp"
+#include "platform/web/sound_requests.hpp"
 
 namespace pyrelle {
 namespace {
@@ -230,6 +231,7 @@ void frame(void* data) {
         return;
     }
     if (turn.steps > 0) w.tapped = Keys{};
+    send_sound_requests();  // before drawing: the sound is heard as soon as it can be
     w.client.render(w.canvas);
     present_pixels(w.canvas.pixels.data(), static_cast<int>(w.canvas.width),
                    static_cast<int>(w.canvas.height));

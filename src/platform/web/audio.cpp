@@ -1,14 +1,18 @@
 // The browser sound output (the desktop one is platform/alsa/audio.cpp): Web Audio.
 // Browsers refuse sound before the player has pressed a key or clicked, so the audio context
-// is made at the first such gesture; the same synthesizer renders the samples on the page's
-// thread, and an AudioWorklet plays them (web/sound-worklet.js).
+// is made at the first such gesture. The synthesizer itself runs in an AudioWorklet on the
+// audio thread (web/sound-worklet.js, with pyrelle-son.wasm: the same code as here), and this
+// thread sends it what the game asked each frame; where there is no AudioWorklet, this thread
+// renders for a ScriptProcessorNode.
 #include <emscripten.h>
 
 #include <cstdio>
 #include <memory>
 #include <vector>
 
+#include "engine/sound/synth_requests.hpp"
 #include "platform/audio.hpp"
+#include "platform/web/sound_requests.hpp"
 
 namespace pyrelle {
 namespace {
@@ -27,17 +31,31 @@ EM_JS(bool, web_audio_exists, (), {
 });
 // clang-format on
 
-// At the first key press, click or touch: the context, then what plays the samples (the same
-// mono sample on every channel), and a console line if the browser says no. The page names the
-// worklet's file (Module.soundWorklet): there the samples play on the audio thread from a
-// queue this thread keeps about 200 ms ahead, topped up each time the worklet says what it
-// played; where the browser has no AudioWorklet, or the file cannot be loaded, a
-// ScriptProcessorNode asks this thread for each buffer instead. Module.audioFrames counts the
-// samples played, Module.audioUnderruns the worklet's render quanta that found its queue dry.
+// As the page loads, the synthesizer's module (Module.soundModule) is fetched and compiled, so
+// that it is ready at the first gesture. At the first key press, click or touch: the context,
+// then what plays the sound (the same mono sample on every channel), and a console line if the
+// browser says no. With an AudioWorklet (Module.soundWorklet names its file) the worklet
+// instantiates the module and renders on the audio thread from the requests this thread posts
+// (send_sound_requests); where the browser has no AudioWorklet, or a file cannot be loaded, a
+// ScriptProcessorNode asks this thread for each buffer instead. The worklet says what it played
+// about every 11 ms: Module.audioFrames counts the samples, Module.audioSilent the render quanta
+// of exact silence once the sound has started (the drone never stops: while the sound is on,
+// each is a drop-out),
+// Module.audioLoudest the loudest sample since the page last set it to 0; Module.onLoudSound,
+// where the page sets it, hears the audio clock's time of each sound that rose over the drone.
 // clang-format off
 EM_JS(void, start_on_first_gesture, (), {
-    const LEAD_SECONDS = 0.2;
     const gestures = [ 'keydown', 'mousedown', 'pointerdown', 'touchstart' ];
+    const compile = async (address) => {
+        const response = await fetch(address);
+        if (!response.ok) throw new Error(address + ' : ' + response.status);
+        // A server that does not say application/wasm gets the slower path, not silence.
+        return WebAssembly.compileStreaming(response.clone())
+            .catch(async () => WebAssembly.compile(await response.arrayBuffer()));
+    };
+    const module_ready = Module.soundWorklet && Module.soundModule &&
+        typeof AudioWorkletNode !== 'undefined' ? compile(Module.soundModule) : null;
+    if (module_ready) module_ready.catch((e) => console.warn('synthétiseur : ' + e.message));
     const connect = (context, node) => {
         node.connect(context.destination);
         Module.audioNode = node;
@@ -57,28 +75,24 @@ EM_JS(void, start_on_first_gesture, (), {
         connect(context, node);
     };
     const start_worklet = async (context) => {
-        await context.audioWorklet.addModule(Module.soundWorklet);
-        const lead = Math.round(context.sampleRate * LEAD_SECONDS);
+        const [module] = await Promise.all([module_ready, context.audioWorklet.addModule(Module.soundWorklet)]);
         const node = new AudioWorkletNode(context, 'pyrelle-son', {
             numberOfInputs : 0,
             outputChannelCount : [2],
-            processorOptions : {start : lead},
+            processorOptions : {module : module},
         });
-        let sent = 0;
-        const top_up = () => {
-            const wanted = lead - (sent - Module.audioFrames);
-            if (wanted <= 0) return;
-            const at = Module._pyrelle_audio_fill(wanted) >> 2;
-            const chunk = at ? HEAPF32.slice(at, at + wanted) : new Float32Array(wanted);
-            node.port.postMessage(chunk, [chunk.buffer]);
-            sent += wanted;
-        };
         node.port.onmessage = (event) => {
             Module.audioFrames = event.data.played;
-            Module.audioUnderruns = event.data.underruns;
-            top_up();
+            Module.audioSilent = event.data.silent;
+            Module.audioLoudest = Math.max(Module.audioLoudest, event.data.peak);
+            if (event.data.loud_frame >= 0 && Module.onLoudSound) {
+                Module.onLoudSound(event.data.loud_frame / context.sampleRate);
+            }
         };
-        top_up();
+        Module.audioPost = (requests) => node.port.postMessage(requests, [requests.buffer]);
+        // From here on the game's requests go to the worklet, starting with the gains and
+        // the drone as they are now.
+        Module._pyrelle_audio_forward();
         connect(context, node);
     };
     const start = () => {
@@ -88,11 +102,11 @@ EM_JS(void, start_on_first_gesture, (), {
             const context = new Context();
             Module._pyrelle_audio_started(context.sampleRate);
             Module.audioFrames = 0;
-            Module.audioUnderruns = 0;
+            Module.audioSilent = 0;
+            Module.audioLoudest = 0;
             context.resume();
             Module.audioContext = context;
-            if (!Module.soundWorklet || !context.audioWorklet ||
-                typeof AudioWorkletNode === 'undefined') {
+            if (!module_ready || !context.audioWorklet) {
                 start_processor(context);
                 return;
             }
@@ -105,6 +119,15 @@ EM_JS(void, start_on_first_gesture, (), {
         }
     };
     gestures.forEach((g) => window.addEventListener(g, start, true));
+});
+// clang-format on
+
+// Posts `count` request floats (a copy: the message owns its buffer) to the worklet.
+// clang-format off
+EM_JS(void, post_requests, (const float* requests, int count), {
+    if (!Module.audioPost) return;
+    const at = requests >> 2;
+    Module.audioPost(HEAPF32.slice(at, at + count));
 });
 // clang-format on
 
@@ -145,6 +168,18 @@ EMSCRIPTEN_KEEPALIVE void pyrelle_audio_started(double rate) {
     g_sound->shared->state.voices.clear();
 }
 
+// The worklet plays from now on: the game's requests are kept for it, starting with what sets
+// the sound as it is (the gains and the drone; notes asked before were dropped at the start).
+EMSCRIPTEN_KEEPALIVE void pyrelle_audio_forward() {
+    if (!g_sound) return;
+    SharedSynth& shared = *g_sound->shared;
+    std::lock_guard lock(shared.mutex);
+    shared.forward = true;
+    shared.outbox.clear();
+    write_gain_request(shared.outbox, shared.state.master_gain);
+    write_drone_request(shared.outbox, shared.state.drone_target, shared.state.drone_gain);
+}
+
 // Renders `frames` mono samples; where they are in the module's memory.
 EMSCRIPTEN_KEEPALIVE float* pyrelle_audio_fill(int frames) {
     if (!g_sound || frames <= 0) return nullptr;
@@ -155,6 +190,15 @@ EMSCRIPTEN_KEEPALIVE float* pyrelle_audio_fill(int frames) {
 }
 
 }  // extern "C"
+
+void send_sound_requests() {
+    if (!g_sound) return;
+    SharedSynth& shared = *g_sound->shared;
+    std::lock_guard lock(shared.mutex);
+    if (!shared.forward || shared.outbox.empty()) return;
+    post_requests(shared.outbox.data(), static_cast<int>(shared.outbox.size()));
+    shared.outbox.clear();
+}
 
 Synth start_audio() {
     if (!web_audio_exists()) {
