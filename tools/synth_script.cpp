@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
         const std::vector<float> requests = requests_for(q, cues);
         const auto count = static_cast<std::int32_t>(requests.size());
         std::fwrite(&count, sizeof count, 1, script);
-        std::fwrite(requests.data(), sizeof(float), requests.size(), script);
+        if (count > 0) std::fwrite(requests.data(), sizeof(float), requests.size(), script);
         if (!pyrelle::apply_requests(state, requests)) return 1;
         state.render(out.data(), out.size());
         std::fwrite(out.data(), sizeof(float), out.size(), samples);
