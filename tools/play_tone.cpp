@@ -5,6 +5,7 @@
 //   play_tone beeps SECONDS    start the output and beep every 100 ms
 //   play_tone heard FILE       whether a raw s16le recording holds any loud sound
 //   play_tone analyse FILE TONE_MS MUTE_MS RATE   check a raw s16le stereo recording
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -125,15 +126,33 @@ int analyse(const char* path, double tone_ms, double mute_ms, double rate) {
                 double(begin) / rate, tone_ms, heard_ms, late_ms);
     if (std::fabs(late_ms) > kGrossMs) return fail("tone not heard anywhere near its time");
 
-    // Pitch from zero crossings over 200 ms of the tone.
+    // Pitch from the time between upward zero crossings over 200 ms of the tone, leaving out
+    // intervals far longer than the median: a drop-out of the sound server (a stretch of
+    // silence) makes one, which counting crossings would read as a lower pitch.
     const std::size_t from = onset + std::size_t(0.02 * rate);
     const std::size_t to = from + std::size_t(0.2 * rate);
     if (to >= frames) return fail("recording too short");
-    int crossings = 0;
-    for (std::size_t i = from + 1; i < to; ++i)
-        crossings += (left[i - 1] < 0) != (left[i] < 0);
-    const double hz = crossings / 2.0 / 0.2;
-    std::printf("pitch %.1f Hz (want %.1f)\n", hz, double(kToneHz));
+    std::vector<double> periods;
+    std::size_t last_up = 0;
+    for (std::size_t i = from + 1; i < to; ++i) {
+        if (!(left[i - 1] < 0 && left[i] >= 0)) continue;
+        if (last_up != 0) periods.push_back(double(i - last_up));
+        last_up = i;
+    }
+    if (periods.size() < 10) return fail("no tone to measure");
+    std::vector<double> sorted = periods;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const double median = sorted[sorted.size() / 2];
+    double sum = 0.0;
+    int counted = 0;
+    for (const double period : periods) {
+        if (period > 1.5 * median) continue;
+        sum += period;
+        ++counted;
+    }
+    const double hz = rate * counted / sum;
+    std::printf("pitch %.1f Hz (want %.1f), %zu intervals, %zu left out\n", hz, double(kToneHz),
+                periods.size(), periods.size() - std::size_t(counted));
     if (std::fabs(hz - kToneHz) > 10.0) return fail("wrong pitch");
 
     // Muting is placed from the tone, which went out (mute_ms - tone_ms) earlier. The sound
@@ -141,7 +160,9 @@ int analyse(const char* path, double tone_ms, double mute_ms, double rate) {
     const std::size_t muted_at = onset + std::size_t((mute_ms - tone_ms) / 1000.0 * rate);
     if (muted_at >= frames) return fail("recording too short for the mute");
     std::size_t before = 0;
-    for (std::size_t i = muted_at - std::size_t(0.1 * rate); i < muted_at; ++i)
+    // Half a second: a drop-out of the sound server (seen up to about 120 ms) must not read as
+    // a mute that came early.
+    for (std::size_t i = muted_at - std::size_t(0.5 * rate); i < muted_at; ++i)
         before += left[i] != 0;
     std::size_t last_sound = muted_at;
     for (std::size_t i = muted_at; i < frames; ++i)
@@ -149,7 +170,7 @@ int analyse(const char* path, double tone_ms, double mute_ms, double rate) {
     const double drain_ms = double(last_sound - muted_at) / rate * 1000.0;
     const double silent_ms = double(frames - 1 - last_sound) / rate * 1000.0;
     std::printf(
-        "non-zero samples in the 100 ms before muting %zu; sound drained %.1f ms after "
+        "non-zero samples in the 500 ms before muting %zu; sound drained %.1f ms after "
         "muting, then %.1f ms of exact silence\n",
         before, drain_ms, silent_ms);
     if (before == 0) return fail("no sound before muting");
