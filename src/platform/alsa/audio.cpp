@@ -275,6 +275,9 @@ void playback(std::shared_ptr<PlaybackControl> control, std::shared_ptr<SharedSy
                      [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); });
     }
     device.close();
+    // Asking RealtimeKit through SDL leaves SDL's per-thread data (its error text) on a thread
+    // SDL did not make: freed here, as SDL does for its own threads.
+    SDL_TLSCleanup();
     control->finish();
 }
 
