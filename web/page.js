@@ -561,7 +561,20 @@
     reload();
   }
 
+  // Until the game's first picture: the game is fetched, compiled, and draws its first
+  // pictures unseen while the browser optimises them.
+  function say_loading() {
+    const context = canvas.getContext('2d', {alpha: false});
+    context.fillStyle = '#000';
+    context.fillRect(0, 0, WIDTH, HEIGHT);
+    context.fillStyle = '#786E87';
+    context.font = '10px sans-serif';
+    context.textAlign = 'center';
+    context.fillText('Chargement…', WIDTH / 2, HEIGHT / 2 + 3);
+  }
+
   async function start() {
+    say_loading();
     take_dropped_replays();
     const replay = await replay_to_watch();
     start_game(replay);

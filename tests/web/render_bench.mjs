@@ -10,6 +10,8 @@
 //   SITE_DIR is build/web/site; DESKTOP_BINARY the Release program (build/release/pyrelle).
 //   PYRELLE_BENCH_PICTURES names a folder for the live game's last pictures, to see that the
 //   autopilot reached depth 10.
+//   PYRELLE_BENCH_PARTS chooses among premiere (fresh pages' first second), rendu (headless
+//   runs) and vivante (the live game), comma-separated; all three by default.
 //   PYRELLE_BENCH_FLAGS adds Chromium flags: "--js-flags=--no-liftoff" runs the WebAssembly
 //   optimised from the start, as a page runs it after its first seconds, where a fresh page
 //   otherwise draws these few pictures partly with Chromium's quick first compilation.
@@ -37,6 +39,7 @@ const CASES = [
 // enters depth 10 about 4 s in.
 const LIVE = ['--seed', '42', '--depth', '9', '--warp-exit', '--light-all', '--auto'];
 const LIVE_MS = 9000;
+const PARTS = (process.env.PYRELLE_BENCH_PARTS || 'premiere,rendu,vivante').split(',');
 const BUILDS = ['pyrelle', 'pyrelle-scalar'].filter((b) => existsSync(join(site, b + '.wasm')));
 
 // "1.24ms" and the like, in milliseconds.
@@ -75,8 +78,10 @@ const browser = await puppeteer.launch({
 });
 // The build's script and wasm served from the folder, under a page that runs it headless.
 const ORIGIN = 'http://pyrelle.essai/';
-async function serving_page(build, args) {
-  const page = await browser.newPage();
+const TYPES = {js: 'text/javascript', wasm: 'application/wasm', html: 'text/html',
+               css: 'text/css', webmanifest: 'application/manifest+json', png: 'image/png'};
+async function serving_page(build, args, context = browser) {
+  const page = await context.newPage();
   await page.setRequestInterception(true);
   page.on('request', (request) => {
     const name = request.url().slice(ORIGIN.length);
@@ -84,13 +89,15 @@ async function serving_page(build, args) {
       // Each frame callback timed: the game's turn and its picture, on the page's thread.
       request.respond({contentType: 'text/html', body: `<!doctype html>
         <canvas id="ecran" width="320" height="180"></canvas><script>
-        window.frames_timed = [];
-        const raf = window.requestAnimationFrame.bind(window);
-        window.requestAnimationFrame = (callback) => raf((time) => {
-          const start = performance.now();
-          callback(time);
-          frames_timed.push([start, performance.now() - start]);
-        });
+        if (!window.frames_timed) {
+          window.frames_timed = [];
+          const raf = window.requestAnimationFrame.bind(window);
+          window.requestAnimationFrame = (callback) => raf((time) => {
+            const start = performance.now();
+            callback(time);
+            frames_timed.push([start, performance.now() - start]);
+          });
+        }
         window.Module = {arguments: ${JSON.stringify(args)}, printErr: () => {}};
         </script><script src="${build}.js"></script>`});
     } else if (name === 'banc.html') {
@@ -99,8 +106,9 @@ async function serving_page(build, args) {
         window.Module = {arguments: ${JSON.stringify(args)}, printErr: (l) => lines.push(l),
                          onExit: () => { window.done = true; }, postRun: [() => { window.done = true; }]};
         </script><script src="${build}.js"></script>`});
-    } else if (/^[a-z-]+\.(js|wasm)$/.test(name) && existsSync(join(site, name))) {
-      request.respond({contentType: name.endsWith('.js') ? 'text/javascript' : 'application/wasm',
+    } else if (/^[a-z0-9/-]+\.[a-z]+$/.test(name) && !name.includes('..') &&
+               existsSync(join(site, name))) {
+      request.respond({contentType: TYPES[name.split('.').pop()] || 'application/octet-stream',
                        body: readFileSync(join(site, name))});
     } else {
       request.respond({status: 404, body: ''});
@@ -128,9 +136,61 @@ async function live_frames(build) {
   return {frames: frames.map(([at, ms]) => [at - frames[0][0], ms]), picture};
 }
 
+// A page opened in a browser that has never seen the game (a context of its own, no cache):
+// its frames from the first picture shown through the second after it, [time since that
+// picture, duration] in milliseconds. `address` is the site's own page (index.html: the title,
+// as a player first sees it) or the live game above (jeu.html).
+const FIRST_MS = 1000;
+async function first_second(build, address, args) {
+  const context = await browser.createBrowserContext();
+  const page = await serving_page(build, args, context);
+  await page.evaluateOnNewDocument(() => {
+    window.frames_timed = [];
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (callback) => raf((time) => {
+      const start = performance.now();
+      callback(time);
+      window.frames_timed.push([start, performance.now() - start]);
+    });
+  });
+  await page.goto(ORIGIN + address);
+  await page.waitForFunction(() => window.Module && window.Module.firstFrameTime,
+                             {timeout: 60000, polling: 20});
+  await new Promise((done) => setTimeout(done, FIRST_MS + 200));
+  const [shown, frames, warm] =
+      await page.evaluate(() => [Module.firstFrameTime, window.frames_timed, Module.warmUp]);
+  if (process.env.PYRELLE_BENCH_VERBOSE) console.log('  warm-up', JSON.stringify(warm));
+  await context.close();
+  // The frame that drew the first picture ends at `shown`: the ones after it start later.
+  return frames.filter(([at]) => at >= shown && at - shown <= FIRST_MS)
+      .map(([at, ms]) => [at - shown, ms]);
+}
+
 try {
   console.log(`# ${RUNS} essais, médianes ; rapport au programme de bureau entre parenthèses`);
-  for (const [name, args] of CASES) {
+  // The first second of fresh pages: the longest frame of each, and their median.
+  // The site's page chooses its build itself (the one with SIMD in Chromium).
+  const FIRST_CASES = [['titre (index.html)', 'index.html', [], 'pyrelle'],
+                       ...BUILDS.map((build) => ['profondeur 9 → 10', 'jeu.html', LIVE, build])];
+  for (const [name, address, args, build] of PARTS.includes('premiere') ? FIRST_CASES : []) {
+    const longest = [];
+    const gaps = [];  // the longest wait from one frame's start to the next's
+    for (let run = 0; run < RUNS; ++run) {
+      const frames = await first_second(build, address, args);
+      longest.push(Math.max(...frames.map(([, ms]) => ms)));
+      if (process.env.PYRELLE_BENCH_VERBOSE) {
+        const worst = [...frames].sort((a, b) => b[1] - a[1]).slice(0, 4);
+        console.log('  ', frames.length, 'images ; les plus longues :',
+                    worst.map(([at, ms]) => `${ms.toFixed(1)} ms à ${at.toFixed(0)} ms`).join(', '));
+      }
+      gaps.push(Math.max(...frames.slice(1).map(([at], i) => at - frames[i][0])));
+    }
+    const listed = (values) => values.map((ms) => ms.toFixed(1)).join(', ');
+    console.log(`première seconde, ${name.padEnd(20)} ${build.padEnd(15)} la plus longue ` +
+                `image : médiane ${median(longest).toFixed(1)} ms (${listed(longest)}) ; ` +
+                `le plus long intervalle : ${median(gaps).toFixed(1)} ms (${listed(gaps)})`);
+  }
+  for (const [name, args] of PARTS.includes('rendu') ? CASES : []) {
     const results = {bureau: []};
     for (const build of BUILDS) results[build] = [];
     // Interleaved, so that a slower moment of the machine weighs on every build alike.
@@ -149,7 +209,7 @@ try {
   }
   // The live game: the longest frames once the first second is over (the first frames
   // compile and make depth 9), with when they came, and the picture at the end (depth 10).
-  for (const build of BUILDS) {
+  for (const build of PARTS.includes('vivante') ? BUILDS : []) {
     const {frames, picture} = await live_frames(build);
     const later = frames.filter(([at]) => at > 1000);
     const longest = [...later].sort((a, b) => b[1] - a[1]).slice(0, 3);

@@ -275,6 +275,11 @@ try {
     check(stem.every((p) => same(p, stem[0])) && warm(stem[0]),
           `le titre PYRELLE est dessiné (jambage du P : ${stem[0]})`);
     check(!warm(pixel(first, 99, 50)), 'et pas entre ses lettres');
+    // Drawn unseen first, while the browser optimised the drawing: the picture above is still
+    // the desktop's, as no step ran meanwhile.
+    const warm_up = await page.evaluate(() => Module.warmUp);
+    check(warm_up && warm_up.pictures >= 20 && warm_up.ms >= 250,
+          `la page a dessiné des images sans les montrer avant la première (${JSON.stringify(warm_up)})`);
   }
   const canvas_size = await page.$eval('#ecran', (c) => [c.clientWidth, c.clientHeight]);
   check(canvas_size[0] === 1280 && canvas_size[1] === 720,

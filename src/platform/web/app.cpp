@@ -58,6 +58,14 @@ EM_JS(void, tell_page_quit, (), {
 });
 // clang-format on
 
+// How the first pictures were drawn unseen, for the page and its benchmarks: how many, in
+// how long, and the fastest (Module.warmUp).
+// clang-format off
+EM_JS(void, tell_page_warmed, (int pictures, double spent_ms, double best_ms), {
+    Module.warmUp = {pictures : pictures, ms : spent_ms, best : best_ms};
+});
+// clang-format on
+
 // The keys of the game by physical position (KeyboardEvent.code), so that ZQSD plays on an
 // AZERTY keyboard as WASD does on QWERTY.
 struct CodeKey {
@@ -102,6 +110,37 @@ PadState pad_state_of(const EmscriptenGamepadEvent& pad) {
     return state;
 }
 
+// A fresh page runs the game as the browser's quick first compilation made it, two to three
+// times slower, and swaps in optimised code function by function as each gets hot: its first
+// frames came late. The page's first frames draw the first picture off-screen again and again
+// instead (the canvas still says the game is loading), until drawing stops getting faster.
+struct WarmUp {
+    static constexpr double kFrameShareMs = 12.0;  // of each frame, so that the page stays live
+    static constexpr double kMostMs = 1500.0;      // in all, for a machine that never settles
+    static constexpr double kLeastMs = 250.0;      // the optimiser works beside, on its threads
+    static constexpr int kFewest = 20;             // pictures, before any is judged settled
+    static constexpr int kSettledAfter = 12;       // pictures in a row none faster than the best
+
+    double spent_ms = 0.0;
+    double best_ms = 1e9;
+    int pictures = 0;
+    int since_best = 0;
+    bool done = false;
+
+    void count(double ms) {
+        spent_ms += ms;
+        ++pictures;
+        if (ms < best_ms * 0.97) {
+            best_ms = ms;
+            since_best = 0;
+        } else {
+            ++since_best;
+        }
+        done = spent_ms >= kMostMs ||
+               (spent_ms >= kLeastMs && pictures >= kFewest && since_best >= kSettledAfter);
+    }
+};
+
 // Everything one run of the page's loop keeps between frames.
 struct WebLoop {
     LoopClient& client;
@@ -111,6 +150,7 @@ struct WebLoop {
     Keys tapped;                 // went down since the last step
     std::vector<PadState> pads;  // as sampled at the previous frame, by gamepad index
     double last_ms = -1.0;       // the first frame simulates nothing: dt = 0
+    WarmUp warm_up;
 
     explicit WebLoop(LoopClient& c) : client(c) {}
 
@@ -215,8 +255,26 @@ Keys sample_pads(WebLoop& w) {
     return held;
 }
 
+// Draws the game as it stands for a share of this frame, and shows nothing: drawing changes
+// nothing of the game, and no step is run.
+void warm_up_frame(WebLoop& w) {
+    const double start = emscripten_get_now();
+    double before = start;
+    while (!w.warm_up.done && before - start < WarmUp::kFrameShareMs) {
+        w.client.render(w.canvas);
+        const double after = emscripten_get_now();
+        w.warm_up.count(after - before);
+        before = after;
+    }
+    if (w.warm_up.done) tell_page_warmed(w.warm_up.pictures, w.warm_up.spent_ms, w.warm_up.best_ms);
+}
+
 void frame(void* data) {
     WebLoop& w = *static_cast<WebLoop*>(data);
+    if (!w.warm_up.done) {
+        warm_up_frame(w);
+        return;
+    }
     const double now = emscripten_get_now();
     const float dt =
         w.last_ms < 0.0 ? 0.0f : static_cast<float>(std::max(now - w.last_ms, 0.0) / 1000.0);
