@@ -83,10 +83,13 @@ void check_floats(Tally& tally, const float a[4], const float b[4]) {
     }
     const F4 v = load(in_range);
     const I4 truncated = truncate(v);
+    const I4 truncated_small = truncate_small(v);
     const I4 rounded = round_non_negative(v);
     for (int lane = 0; lane < 4; ++lane) {
         const float x = in_range[lane];
         tally.check("truncate", static_cast<std::uint32_t>(truncated[lane]),
+                    static_cast<std::uint32_t>(static_cast<std::int32_t>(x)));
+        tally.check("truncate_small", static_cast<std::uint32_t>(truncated_small[lane]),
                     static_cast<std::uint32_t>(static_cast<std::int32_t>(x)));
         tally.check("round_non_negative", static_cast<std::uint32_t>(rounded[lane]),
                     static_cast<std::uint32_t>(static_cast<std::int32_t>(std::round(x))));

@@ -10,8 +10,9 @@
 //   SITE_DIR is build/web/site; DESKTOP_BINARY the Release program (build/release/pyrelle).
 //   PYRELLE_BENCH_PICTURES names a folder for the live game's last pictures, to see that the
 //   autopilot reached depth 10.
-//   PYRELLE_BENCH_PARTS chooses among premiere (fresh pages' first second), rendu (headless
-//   runs) and vivante (the live game), comma-separated; all three by default.
+//   PYRELLE_BENCH_PARTS chooses among premiere (fresh pages' first second), longues (long
+//   headless runs, fresh and warm), rendu (short headless runs) and vivante (the live game),
+//   comma-separated; all four by default.
 //   PYRELLE_BENCH_FLAGS adds Chromium flags: "--js-flags=--no-liftoff" runs the WebAssembly
 //   optimised from the start, as a page runs it after its first seconds, where a fresh page
 //   otherwise draws these few pictures partly with Chromium's quick first compilation.
@@ -28,6 +29,15 @@ if (!site || !desktop) {
   process.exit(2);
 }
 const RUNS = Number(runs_text);
+// Long runs, where the pictures' drawing weighs more than the fresh page's compiling: in each
+// page a fresh run, then WARM_RUNS more with the game compiled and optimised.
+const LONG_CASES = [
+  ['pilote automatique, 6000 pas', ['--seed', '42', '--auto', '--headless', '6000']],
+  ['partie immobile, 6000 pas', ['--seed', '42', '--depth', '1', '--headless', '6000', '--idle']],
+  ['profondeur 7 immobile, 6000 pas',
+   ['--seed', '42', '--depth', '7', '--headless', '6000', '--idle']],
+];
+const WARM_RUNS = 3;
 const CASES = [
   ['titre, graine 42', ['--seed', '42', '--headless', '0', '--idle']],
   ['partie immobile, 600 pas', ['--seed', '42', '--depth', '1', '--headless', '600', '--idle']],
@@ -39,7 +49,8 @@ const CASES = [
 // enters depth 10 about 4 s in.
 const LIVE = ['--seed', '42', '--depth', '9', '--warp-exit', '--light-all', '--auto'];
 const LIVE_MS = 9000;
-const PARTS = (process.env.PYRELLE_BENCH_PARTS || 'premiere,rendu,vivante').split(',');
+const PARTS =
+    (process.env.PYRELLE_BENCH_PARTS || 'premiere,longues,rendu,vivante').split(',');
 const BUILDS = ['pyrelle', 'pyrelle-scalar'].filter((b) => existsSync(join(site, b + '.wasm')));
 
 // "1.24ms" and the like, in milliseconds.
@@ -106,6 +117,24 @@ async function serving_page(build, args, context = browser) {
         window.Module = {arguments: ${JSON.stringify(args)}, printErr: (l) => lines.push(l),
                          onExit: () => { window.done = true; }, postRun: [() => { window.done = true; }]};
         </script><script src="${build}.js"></script>`});
+    } else if (name === 'suite.html') {
+      // banc.html run again and again, each in a frame of its own that stays: the browser
+      // keeps the game compiled for the page while one frame holds it, so the runs after the
+      // first find it warm.
+      request.respond({contentType: 'text/html', body: `<!doctype html><body><script>
+        window.runs = [];
+        window.run_once = () => new Promise((ran) => {
+          const frame = document.createElement('iframe');
+          frame.src = 'banc.html';
+          document.body.appendChild(frame);
+          const watch = setInterval(() => {
+            if (!frame.contentWindow || !frame.contentWindow.done) return;
+            clearInterval(watch);
+            runs.push(frame.contentWindow.lines);
+            ran();
+          }, 50);
+        });
+        </script></body>`});
     } else if (/^[a-z0-9/-]+\.[a-z]+$/.test(name) && !name.includes('..') &&
                existsSync(join(site, name))) {
       request.respond({contentType: TYPES[name.split('.').pop()] || 'application/octet-stream',
@@ -123,6 +152,15 @@ async function browser_summary(build, args) {
   const lines = await page.evaluate(() => window.lines);
   await page.close();
   return figures(lines);
+}
+// `count` runs in one page: the first fresh, the others warm.
+async function browser_summaries(build, args, count) {
+  const page = await serving_page(build, args);
+  await page.goto(ORIGIN + 'suite.html');
+  for (let run = 0; run < count; ++run) await page.evaluate(() => window.run_once());
+  const runs = await page.evaluate(() => window.runs);
+  await page.close();
+  return runs.map(figures);
 }
 // The live game's frames over LIVE_MS: [time since the first, duration] in milliseconds.
 async function live_frames(build) {
@@ -189,6 +227,30 @@ try {
     console.log(`première seconde, ${name.padEnd(20)} ${build.padEnd(15)} la plus longue ` +
                 `image : médiane ${median(longest).toFixed(1)} ms (${listed(longest)}) ; ` +
                 `le plus long intervalle : ${median(gaps).toFixed(1)} ms (${listed(gaps)})`);
+  }
+  for (const [name, args] of PARTS.includes('longues') ? LONG_CASES : []) {
+    const desktop_runs = [];
+    const fresh = {};
+    const warm = {};
+    for (const build of BUILDS) [fresh[build], warm[build]] = [[], []];
+    for (let run = 0; run < RUNS; ++run) {
+      desktop_runs.push(desktop_summary(args));
+      for (const build of BUILDS) {
+        const [first, ...later] = await browser_summaries(build, args, 1 + WARM_RUNS);
+        fresh[build].push(first);
+        warm[build].push(...later);
+      }
+    }
+    const base = median(desktop_runs.map((r) => r[0]));
+    console.log(`${name.padEnd(32)} ${'bureau'.padEnd(15)} rendu ${base.toFixed(3).padStart(7)} ms`);
+    for (const build of BUILDS) {
+      const line = (list) => {
+        const render = median(list.map((r) => r[0]));
+        return `${render.toFixed(3).padStart(7)} ms (${(render / base).toFixed(2)}×)`;
+      };
+      console.log(`${name.padEnd(32)} ${build.padEnd(15)} rendu à chaud ${line(warm[build])}, ` +
+                  `page neuve ${line(fresh[build])}`);
+    }
   }
   for (const [name, args] of PARTS.includes('rendu') ? CASES : []) {
     const results = {bureau: []};

@@ -79,6 +79,16 @@ std::uint32_t scaled_channel(std::uint32_t old, float factor) {
 // The vector twins below work on any lane count: F and I are float and int vectors of the
 // same width.
 
+// The integer part of lanes in [0, 2^23), as the conversion gives it.
+template <class I, class F>
+[[gnu::always_inline]] inline I whole_small(F v) {
+    if constexpr (std::is_same_v<F, simd::F4>) {
+        return simd::truncate_small(v);
+    } else {
+        return __builtin_convertvector(v, I);
+    }
+}
+
 // light_factor per lane.
 template <class F, class I>
 [[gnu::always_inline]] inline F light_factor(F l, F t, F ambient) {
@@ -97,7 +107,7 @@ template <class F, class I>
 template <class F, class I>
 [[gnu::always_inline]] inline F plain_light_factor(F l, F t, F ambient) {
     const F capped = lanes::min(l, lanes::splat<F>(kLightCap));
-    const I k = __builtin_convertvector(capped * kLevels + t, I);
+    const I k = whole_small<I>(capped * kLevels + t);
     return __builtin_convertvector(k, F) / kLevels + ambient;
 }
 
@@ -122,7 +132,7 @@ template <class F, class I>
     const F v = __builtin_convertvector((pixels >> shift) & 255, F) * factor;
     const F low = lanes::max(v, lanes::splat<F>(0.0f));  // NaN gives 0
     const F high = lanes::min(low, lanes::splat<F>(255.0f));
-    return __builtin_convertvector(high, I);
+    return whole_small<I>(high);
 }
 
 // What apply() needs for one pixel row: the two light rows interpolated along x (r, g, b

@@ -166,16 +166,29 @@ inline I4 truncate(F4 v) {
     return __builtin_convertvector(v, I4);
 }
 
+// Each lane's integer part, for lanes known to lie in [0, 2^23): the conversion's result.
+// WebAssembly's conversion saturates, which costs the browser several instructions a vector;
+// there the whole part plus 2^23 holds the integer in its low bits, exactly.
+inline I4 truncate_small(F4 v) {
+#if defined(__wasm_simd128__)
+    const v128_t whole = wasm_f32x4_trunc(reinterpret_cast<v128_t>(v));
+    const v128_t shifted = wasm_f32x4_add(whole, wasm_f32x4_splat(8388608.0f));
+    return reinterpret_cast<I4>(wasm_i32x4_sub(shifted, wasm_i32x4_splat(0x4B000000)));
+#else
+    return __builtin_convertvector(v, I4);
+#endif
+}
+
 // clamp(v, 0, 255) truncated, NaN giving 0: the canvas's clamp_channel per lane (the
 // maximum with 0 returns 0 for NaN).
 inline I4 clamp_channel(F4 v) {
-    return truncate(min(max(v, splat(0.0f)), splat(255.0f)));
+    return truncate_small(min(max(v, splat(0.0f)), splat(255.0f)));
 }
 
 // Rounded half away from zero for lanes in [0, 2^23): the fraction v - trunc(v) is exact
 // there, so comparing it with 0.5 decides as round() does.
 inline I4 round_non_negative(F4 v) {
-    const I4 t = truncate(v);
+    const I4 t = truncate_small(v);
     return t - ((v - to_float(t)) >= 0.5f);  // a true comparison is -1
 }
 
