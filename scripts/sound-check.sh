@@ -38,25 +38,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME="$work/home" XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config"
-export PULSE_RUNTIME_PATH="$work/run/pulse"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset PULSE_SERVER ALSA_CONFIG_PATH
-cat >"$work/default.pa" <<'PA'
-load-module module-native-protocol-unix
-load-module module-null-sink sink_name=testsink rate=48000 channels=2
-set-default-sink testsink
-PA
-cat >"$HOME/.asoundrc" <<'ASOUND'
-pcm.!default { type pulse }
-ctl.!default { type pulse }
-ASOUND
-pulseaudio -n -F "$work/default.pa" --daemonize=no --system=false --exit-idle-time=-1 \
-    --disallow-exit --use-pid-file=no --log-target=file:"$work/pulse.log" &
-pids+=($!)
-for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl info >/dev/null || { echo "sound-check: the sound server did not start" >&2; exit 1; }
+source scripts/private-pulse.sh
+private_pulse_setup "$work"
+private_pulse_start "$work" || { kill "$pulse_pid" 2>/dev/null; exit 1; }
+pids+=("$pulse_pid")
 
 figures=()
 for run in $(seq "$runs"); do

@@ -26,34 +26,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME="$work/home"
-export XDG_RUNTIME_DIR="$work/run"
-export XDG_CONFIG_HOME="$work/config"
-export PULSE_RUNTIME_PATH="$XDG_RUNTIME_DIR/pulse"
-mkdir -p "$HOME" "$XDG_CONFIG_HOME"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-unset PULSE_SERVER ALSA_CONFIG_PATH
-
-cat > "$work/default.pa" <<'PA'
-load-module module-native-protocol-unix
-load-module module-null-sink sink_name=testsink rate=48000 channels=2
-set-default-sink testsink
-PA
-# ALSA's default device goes to the sound server.
-cat > "$HOME/.asoundrc" <<'ASOUND'
-pcm.!default { type pulse }
-ctl.!default { type pulse }
-ASOUND
-
+# shellcheck source=../../scripts/private-pulse.sh
+source "$(dirname "$0")/../../scripts/private-pulse.sh"
+private_pulse_setup "$work"
 start_pulse() {
-    pulseaudio -n -F "$work/default.pa" --daemonize=no --system=false --exit-idle-time=-1 \
-        --disallow-exit --use-pid-file=no --log-target=file:"$work/pulse.log" &
-    pulse_pid=$!
-    for _ in $(seq 100); do
-        pactl info >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    pactl info >/dev/null || { echo "audio_test: the sound server did not start" >&2; cat "$work/pulse.log" >&2; exit 1; }
+    private_pulse_start "$work" || exit 1
 }
 
 # Waits until the recording $1 has grown by $2 bytes (48 000 frames of 4 bytes a second).
