@@ -109,7 +109,4 @@ inline constexpr std::uint32_t kRecordingFlushSteps = 300;
 // "relecture non enregistrée (path) : why".
 std::string unrecorded_line(const std::string& path, const std::string& why);
 
-// Where the game stands after `steps` steps.
-ReplayCheck replay_check(const Game& game, std::uint32_t steps);
-
 }  // namespace pyrelle
