@@ -11,6 +11,7 @@
 #include "game/game.hpp"
 #include "game/level/autopilot.hpp"
 #include "game/replay.hpp"
+#include "game/replay_play.hpp"
 
 namespace {
 

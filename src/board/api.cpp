@@ -63,15 +63,24 @@ std::string replay_address(std::int64_t id) {
 }
 
 Reply submit_run(Store& store, std::string_view name, std::span<const std::uint8_t> body,
-                 std::int64_t now) {
+                 std::int64_t now, VerifyGate* gate) {
     if (const auto problem = name_problem(name)) return error_reply(422, *problem);
     if (body.size() > kMaxRunBytes) return error_reply(413, "fichier trop grand (64 Kio au plus)");
+    const auto screened = screen_run(body, board_days(now));
+    if (const Refusal* refused = std::get_if<Refusal>(&screened))
+        return error_reply(422, refused->reason);
     const std::string hash = sha256_hex(body);
     // A run already kept is not played again.
     const Result<bool> known = store.holds(hash);
     if (!known.ok()) return store_failure(known.error());
     if (known.value()) return error_reply(422, kDuplicate);
-    const auto checked = check_run(body, board_days(now));
+    const std::optional<VerifyGate::Pass> pass = gate ? std::optional(gate->enter()) : std::nullopt;
+    if (pass && !pass->admitted()) {
+        Reply reply = error_reply(503, "serveur occupé, réessayez dans un instant");
+        reply.headers.emplace_back("Retry-After", "2");
+        return reply;
+    }
+    const auto checked = prove_run(std::get<Replay>(screened));
     if (const Refusal* refused = std::get_if<Refusal>(&checked))
         return error_reply(422, refused->reason);
     const VerifiedRun& run = std::get<VerifiedRun>(checked);

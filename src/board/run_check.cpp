@@ -57,10 +57,10 @@ std::string sha256_hex(std::span<const std::uint8_t> bytes) {
     return text;
 }
 
-std::variant<VerifiedRun, Refusal> check_run(std::span<const std::uint8_t> bytes,
-                                             const BoardDays& days) {
+std::variant<Replay, Refusal> screen_run(std::span<const std::uint8_t> bytes,
+                                         const BoardDays& days) {
     if (bytes.size() > kMaxRunBytes) return Refusal{"fichier trop grand (64 Kio au plus)"};
-    const Result<Replay> decoded = decode_replay(bytes);
+    Result<Replay> decoded = decode_replay(bytes);
     if (!decoded.ok()) return Refusal{"pas une relecture de Pyrelle : " + decoded.error()};
     const Replay& replay = decoded.value();
     const std::uint64_t seed = replay.start.seed;
@@ -74,14 +74,25 @@ std::variant<VerifiedRun, Refusal> check_run(std::span<const std::uint8_t> bytes
         return Refusal{"partie plus longue que la plus longue partie plausible (une heure)"};
     if (replay.end.screen != Screen::Victory || replay.end.depth != kSourceDepth)
         return Refusal{"la partie ne finit pas sur une victoire"};
+    return std::move(decoded).value();
+}
+
+std::variant<VerifiedRun, Refusal> prove_run(const Replay& replay) {
     const PlayedReplay played = play_replay(replay);
     if (played.end != replay.end)
         return Refusal{"la relecture ne finit pas comme la partie enregistrée"};
     // The title switches to night with the arrows once a best time is known.
     if (played.night)
         return Refusal{"partie de nuit : le classement ne compte que les parties de jour"};
-    return VerifiedRun{static_cast<std::uint32_t>(seed), centiseconds_of(played.run_time),
-                       replay.end.steps};
+    return VerifiedRun{static_cast<std::uint32_t>(replay.start.seed),
+                       centiseconds_of(played.run_time), replay.end.steps};
+}
+
+std::variant<VerifiedRun, Refusal> check_run(std::span<const std::uint8_t> bytes,
+                                             const BoardDays& days) {
+    const auto screened = screen_run(bytes, days);
+    if (const Refusal* refused = std::get_if<Refusal>(&screened)) return *refused;
+    return prove_run(std::get<Replay>(screened));
 }
 
 }  // namespace pyrelle

@@ -4,6 +4,8 @@
 #include <string>
 #include <variant>
 
+#include "game/replay.hpp"
+
 namespace pyrelle {
 
 // The days a board takes runs of: today's and yesterday's caves (UTC), from one clock reading.
@@ -30,10 +32,14 @@ inline constexpr std::size_t kMaxRunBytes = 64 * 1024;
 // The longest run worth playing: an hour of steps, from the title to the Source.
 inline constexpr std::uint32_t kMostRunSteps = 60 * 60 * 60;
 
-// Reads the replay, checks that it is a plain run of one of `days`' caves that ends on the
-// Source's victory, then plays it to its end with the game's rules (no pictures) and holds
-// the recorded end against the replayed one. The time is the replayed game's, never the
-// file's word. The cheap checks come first: a hostile file costs at most kMostRunSteps steps.
+// The checks that cost nothing: the replay reads, is a plain run of one of `days`' caves in
+// day mode, at most kMostRunSteps long, and says it ends on the Source's victory.
+std::variant<Replay, Refusal> screen_run(std::span<const std::uint8_t> bytes,
+                                         const BoardDays& days);
+// Plays a screened replay to its end with the game's rules (no pictures) and holds the
+// recorded end against the replayed one. The time is the replayed game's, never the file's.
+std::variant<VerifiedRun, Refusal> prove_run(const Replay& replay);
+// Both in turn.
 std::variant<VerifiedRun, Refusal> check_run(std::span<const std::uint8_t> bytes,
                                              const BoardDays& days);
 

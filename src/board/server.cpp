@@ -95,13 +95,7 @@ int serve_board(const ServerOptions& options, Store& store,
         if (too_large) return send(res, error_reply(413, "fichier trop grand (64 Kio au plus)"));
         if (too_slow || !read_whole)
             return send(res, error_reply(408, "envoi trop lent ou interrompu"));
-        const VerifyGate::Pass pass = gate.enter();
-        if (!pass.admitted()) {
-            Reply reply = error_reply(503, "serveur occupé, réessayez dans un instant");
-            reply.headers.emplace_back("Retry-After", "2");
-            return send(res, reply);
-        }
-        send(res, submit_run(store, req.get_param_value("nom"), body, now_seconds(options)));
+        send(res, submit_run(store, req.get_param_value("nom"), body, now_seconds(options), &gate));
     });
     server.Get(R"(/api/jours/([^/]*))", [&](const httplib::Request& req, httplib::Response& res) {
         send(res, day_board(store, req.matches[1].str()));

@@ -6,7 +6,6 @@
 
 #include "engine/files/file_replace.hpp"
 #include "engine/files/small_file.hpp"
-#include "game/state_hash.hpp"
 
 namespace pyrelle {
 namespace {
@@ -309,10 +308,6 @@ std::string describe_mismatch(const ReplayCheck& want, const ReplayCheck& got) {
     if (want.screen == got.screen && want.depth == got.depth && want.steps == got.steps)
         return lead + "état différent (" + where(got) + ")";
     return lead + where(got) + " au lieu de " + where(want);
-}
-
-ReplayCheck replay_check(const Game& game, std::uint32_t steps) {
-    return {game.screen, game.level.depth, steps, state_hash(game)};
 }
 
 }  // namespace pyrelle

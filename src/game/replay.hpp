@@ -96,7 +96,4 @@ struct ReplayPlayer {
 // One French line saying how a replay's end differs from the recorded one.
 std::string describe_mismatch(const ReplayCheck& want, const ReplayCheck& got);
 
-// Where the game stands after `steps` steps.
-ReplayCheck replay_check(const Game& game, std::uint32_t steps);
-
 }  // namespace pyrelle

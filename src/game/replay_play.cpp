@@ -2,8 +2,13 @@
 
 #include "engine/loop/step_loop.hpp"
 #include "game/start.hpp"
+#include "game/state_hash.hpp"
 
 namespace pyrelle {
+
+ReplayCheck replay_check(const Game& game, std::uint32_t steps) {
+    return {game.screen, game.level.depth, steps, state_hash(game)};
+}
 
 PlayedReplay play_replay(const Replay& replay) {
     // As a watched replay builds it: its seed, its records, no file to save to.

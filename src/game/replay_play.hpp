@@ -6,6 +6,9 @@
 
 namespace pyrelle {
 
+// Where the game stands after `steps` steps.
+ReplayCheck replay_check(const Game& game, std::uint32_t steps);
+
 // Where a replay played to its end left its game.
 struct PlayedReplay {
     ReplayCheck end;     // the replayed game's own check, to hold against the recorded one

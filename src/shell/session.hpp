@@ -11,6 +11,7 @@
 #include "engine/files/file_replace.hpp"
 #include "engine/loop/input.hpp"
 #include "game/game.hpp"
+#include "game/replay_play.hpp"
 #include "shell/ghost_builder.hpp"
 #include "shell/replay.hpp"
 

@@ -79,6 +79,27 @@ TEST(SubmitRun, RefusalsAre422WithTheReasonAndKeepNothing) {
     EXPECT_TRUE(parties.empty());
 }
 
+TEST(SubmitRun, OnlyARunThatPassedTheFreeChecksWaitsToBePlayed) {
+    Board board;
+    VerifyGate full(0, 0);  // no room at all: whatever must be played is turned away
+    const Reply valid =
+        submit_run(*board.store, "Zoé", bytes_of(fixtures::kDayRun), kNoonOfTheEleventh, &full);
+    EXPECT_EQ(valid.status, 503) << valid.body;
+    EXPECT_EQ(valid.headers, (decltype(valid.headers){{"Retry-After", "2"}}));
+    const std::vector<std::uint8_t> nope = {'n', 'o', 'p', 'e'};
+    const Reply garbage = submit_run(*board.store, "Zoé", nope, kNoonOfTheEleventh, &full);
+    EXPECT_EQ(garbage.status, 422) << garbage.body;
+    const Reply other_day = submit_run(*board.store, "Zoé", bytes_of(fixtures::kDayRun),
+                                       kNoonOfTheEleventh + 3 * 86400, &full);
+    EXPECT_EQ(other_day.status, 422) << other_day.body;
+    VerifyGate room(1, 0);
+    EXPECT_EQ(
+        submit_run(*board.store, "Zoé", bytes_of(fixtures::kDayRun), kNoonOfTheEleventh, &room)
+            .status,
+        201);
+    EXPECT_EQ(room.running(), 0u);  // the slot is given back
+}
+
 TEST(BoardRequests, UnknownDaysAndReplaysAre404) {
     Board board;
     for (const char* day : {"2026121", "202612111", "2026-12-", "abcdefgh", ""})
