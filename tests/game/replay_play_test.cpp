@@ -78,6 +78,21 @@ TEST(PlayReplay, OneChangedKeyEndsElsewhere) {
     EXPECT_EQ(played.end, watch(replay).end);
 }
 
+TEST(PlayReplay, AKeyHeldDownIsPressedOnceAsWhenWatched) {
+    // Enter starts the run; Escape held three steps pauses it, and only that (pressed again on
+    // the pause, it would go back to the title).
+    Replay replay;
+    replay.start.seed = 20261211;
+    Keys start, escape;
+    start.action = true;
+    escape.escape = true;
+    replay.runs = {{0, 2}, {pack_keys(start), 1}, {0, 60}, {pack_keys(escape), 3}};
+    replay.end.steps = 66;
+    const PlayedReplay played = play_replay(replay);
+    EXPECT_EQ(played.end, watch(replay).end);
+    EXPECT_EQ(played.end.screen, Screen::Pause);
+}
+
 TEST(PlayReplay, EscapeOnTheTitleStopsThereAsTheWatchedReplayDoes) {
     Replay replay;
     replay.start.seed = 20261211;
