@@ -8,10 +8,14 @@ cd "$(dirname "$0")/.."
 seconds=${1:-600}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(cli records replay)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
+if [ ${#targets[@]} -eq 0 ]; then
+    targets=(cli records replay)
+    # The board's submission handler, built when the board's libraries are installed.
+    [ -x build/fuzz/tests/fuzz/submit_fuzz ] && targets+=(submit)
+fi
 findings=build/fuzz/findings
 mkdir -p "$findings"
 failed=0

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the game and the tests need, only when missing.
-# Used by run.sh (build and run-time set), scripts/web.sh (--web adds the browser build's) and
-# test.sh (--tests adds the test tools, --web the browser build's). PYRELLE_EXTRA_PACKAGES adds
+# Used by run.sh (build and run-time set), scripts/web.sh (--web adds the browser build's),
+# scripts/board.sh (--board adds the board server's) and test.sh (--tests adds the test tools
+# and the board's with its test tools, --web the browser build's). PYRELLE_EXTRA_PACKAGES adds
 # more.
 set -euo pipefail
 
@@ -15,16 +16,21 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev libpng-dev xvfb xdotool x1
 # well).
 web_pkgs=(emscripten wabt zip)
 command -v node >/dev/null 2>&1 || web_pkgs+=(nodejs)
+# The board of the day's cave (pyrelle-tableau, built only when these are there): HTTP, SQLite,
+# PostgreSQL's client, SHA-256 and JSON; its tests add a PostgreSQL server, curl and wrk.
+board_pkgs=(libcpp-httplib-dev libsqlite3-dev libpq-dev libssl-dev nlohmann-json3-dev)
+board_test_pkgs=(postgresql curl wrk)
 
 want=("${build_pkgs[@]}")
 for arg in "$@"; do
     case "$arg" in
         --tests)
-            want+=("${test_pkgs[@]}")
+            want+=("${test_pkgs[@]}" "${board_pkgs[@]}" "${board_test_pkgs[@]}")
             # The browser tests' npm packages (npm comes with a Node.js from elsewhere).
             command -v npm >/dev/null 2>&1 || want+=(npm)
             ;;
         --web) want+=("${web_pkgs[@]}") ;;
+        --board) want+=("${board_pkgs[@]}") ;;
     esac
 done
 # shellcheck disable=SC2206

@@ -488,7 +488,54 @@
     for (const button of best_run_buttons) {
       button.hidden = !FS.analyzePath(PROGRAM_DIR + '/' + button.dataset.replay).exists;
     }
+    show_board_button(FS);
   }
+
+  // The board of the day's cave: its address from ?tableau=ADRESSE, or from the small config
+  // file a host may put beside the page (pyrelle-config.json: {"tableau": "ADRESSE"}). Once
+  // the day's best run is kept (a day's victory), « Envoyer au classement » sends it there.
+  const board_button = document.getElementById('envoyer');
+  let board_address = new URLSearchParams(window.location.search).get('tableau');
+  let board_files = null;
+  function show_board_button(FS) {
+    board_files = FS;
+    board_button.hidden =
+        !board_address || !FS.analyzePath(PROGRAM_DIR + '/pyrelle-jour.rpl').exists;
+  }
+  if (!board_address && /^https?:$/.test(window.location.protocol)) {
+    fetch('pyrelle-config.json', {cache: 'no-cache'})
+        .then((r) => (r.ok ? r.json() : {}))
+        .then((config) => {
+          if (typeof config.tableau !== 'string' || board_address) return;
+          board_address = config.tableau;
+          if (board_files) show_board_button(board_files);
+        })
+        .catch(() => {});  // no config: no board
+  }
+  board_button.addEventListener('click', async () => {
+    board_button.blur();  // Space and Enter belong to the game
+    const name = window.prompt('Votre nom au classement (16 caractères au plus) :', '');
+    if (name === null || name.trim() === '') return;
+    const bytes = window.Module.FS.readFile(PROGRAM_DIR + '/pyrelle-jour.rpl');
+    // The board's own address, relative to the page's or whole, with its API below it.
+    const board = new URL(board_address, window.location.href).href.replace(/\/?$/, '/');
+    const url = new URL('api/parties', board);
+    url.searchParams.set('nom', name);
+    try {
+      const answer = await fetch(url, {method: 'POST', body: bytes,
+                                       headers: {'Content-Type': 'application/octet-stream'}});
+      const said = await answer.json().catch(() => ({}));
+      if (answer.status === 201) {
+        tell('Classée au rang ' + said.rang + ' du jour, en ' +
+             String(said.temps).replace('.', ',') + ' s.');
+      } else {
+        tell('Partie non classée : ' + (said.erreur || 'réponse ' + answer.status) + '.');
+      }
+    } catch (e) {
+      console.warn('classement injoignable : ' + e.message);
+      tell('Le classement ne répond pas (' + board_address + ').');
+    }
+  });
   for (const button of best_run_buttons) {
     button.addEventListener('click', () => {
       button.blur();  // Space and Enter belong to the game

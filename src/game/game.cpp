@@ -152,7 +152,7 @@ void Game::enter_depth(std::uint32_t depth) {
     level.night = night;
     append_companions(level, companions_following);
     companions_at_level_start = companions_following;
-    renderer.reset(level);
+    renderer_behind = true;
     if (depth > records.best_depth) {
         records.best_depth = depth;
         save();
@@ -240,7 +240,7 @@ void Game::step_title(const Input& input, float dt) {
         demo_rebuilds += 1;
         autopilot = Autopilot{};
         level = generate_level(1, title_level_seed(seed, demo_rebuilds));
-        renderer.reset(level);
+        renderer_behind = true;
     }
     if (records.best_time && (input.pressed(&Keys::left) || input.pressed(&Keys::right))) {
         night = !night;

@@ -41,6 +41,9 @@ inline constexpr std::uint32_t kVolumeStep = 10;   // per cent
 struct Game {
     Level level;
     WorldRenderer renderer;
+    // The renderer still belongs to an earlier level: it is made the current level's at the
+    // next picture, so a game nobody watches (a replay being verified) never paints rock.
+    bool renderer_behind = false;
     Autopilot autopilot;
     Synth synth;
     std::uint8_t sound_notice = kNoSoundNotice;
@@ -92,6 +95,8 @@ struct Game {
 
     bool step(const Input& input, float dt);  // false: quit the program
     void render(Canvas& canvas);              // the renderer reuses its buffers
+    // The renderer, made the current level's first if it is still an earlier one's.
+    WorldRenderer& level_renderer();
     void enter_depth(std::uint32_t depth);
     // A step louder per step (softer below 0), within 0 to 100 %, with its notice.
     void change_volume(std::int32_t steps);

@@ -137,11 +137,23 @@ void draw_sound_notice(const Game& game, Canvas& canvas) {
 
 }  // namespace
 
+WorldRenderer& Game::level_renderer() {
+    // What the renderer takes from a level (its cave, biome, seed and lakes) stays as the level
+    // was generated, so making it the level's at the first picture rather than when the level
+    // came gives the same pictures.
+    if (renderer_behind) {
+        renderer.reset(level);
+        renderer_behind = false;
+    }
+    return renderer;
+}
+
 void Game::render(Canvas& canvas) {
     // From 1.5 s on the end screen repaints every pixel: the world under it would not show.
     const bool world_hidden = screen == Screen::Victory && !(screen_timer < 1.5f);
-    renderer.flash_strength = reduced_motion ? kReducedFlash : 1.0f;
-    if (!world_hidden) renderer.render(level, canvas);
+    WorldRenderer& world = level_renderer();
+    world.flash_strength = reduced_motion ? kReducedFlash : 1.0f;
+    if (!world_hidden) world.render(level, canvas);
     if (screen != Screen::Title && screen != Screen::Victory)
         draw_ghost(ghost, level, seed, canvas);
     switch (screen) {

@@ -2,7 +2,6 @@
 
 #include "game/records/daily_records.hpp"
 #include "game/records/records_place.hpp"
-#include "game/state_hash.hpp"
 
 namespace pyrelle {
 
@@ -165,10 +164,6 @@ void PlaySession::keep_ghost_ready(Screen before) {
 std::uint32_t ghost_steps_to_play(bool on_title, bool run_starts, std::uint64_t remaining) {
     if (run_starts && remaining <= kGhostStepsAtOnce) return kMostGhostSteps;
     return on_title ? kGhostStepsPerStep : kGhostStepsPerPlayStep;
-}
-
-ReplayCheck replay_check(const Game& game, std::uint32_t steps) {
-    return {game.screen, game.level.depth, steps, state_hash(game)};
 }
 
 }  // namespace pyrelle

@@ -11,6 +11,7 @@
 #include "engine/files/file_replace.hpp"
 #include "engine/loop/input.hpp"
 #include "game/game.hpp"
+#include "game/replay_play.hpp"
 #include "shell/ghost_builder.hpp"
 #include "shell/replay.hpp"
 
@@ -108,8 +109,5 @@ inline constexpr std::uint32_t kRecordingFlushSteps = 300;
 
 // "relecture non enregistrée (path) : why".
 std::string unrecorded_line(const std::string& path, const std::string& why);
-
-// Where the game stands after `steps` steps.
-ReplayCheck replay_check(const Game& game, std::uint32_t steps);
 
 }  // namespace pyrelle

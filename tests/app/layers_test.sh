@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Includes only point down: each folder of src/ may include its own files and those of the
 # folders listed for it below, nothing else of ours. The world knows no entity, the level
-# draws nothing, the engine knows no game rule, and only the shell reaches the platform.
+# draws nothing, the engine knows no game rule, and only the shell reaches the platform (the
+# board, a server of its own beside the shell, reaches neither).
 # Usage: layers_test.sh [SRC_DIR]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -27,6 +28,8 @@ allowed_for() {
                game/world game/level game/draw game/records" ;;
     shell) echo "engine engine/math engine/files engine/image engine/sound engine/light
                  engine/loop game/world game/level game/draw game/records game platform" ;;
+    board) echo "engine engine/math engine/files engine/image engine/sound engine/light
+                 engine/loop game/world game/level game/draw game/records game" ;;
     platform | platform/sdl | platform/alsa | platform/web)
         echo "engine engine/math engine/files engine/image engine/sound engine/loop platform
               platform/sdl" ;;

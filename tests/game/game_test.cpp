@@ -522,7 +522,7 @@ TEST(Game, SoundFollowsTheScreen) {
         float drone_level, drone_gain;
         std::vector<Heard> voices;  // every voice started, in order
         bool more_may_follow = false;
-        std::function<void(const Game&)> also = nullptr;
+        std::function<void(Game&)> also = nullptr;
     };
     const Case cases[] = {
         {"title: the demo's events at 0.45",
@@ -542,12 +542,12 @@ TEST(Game, SoundFollowsTheScreen) {
          0.5f,
          {},
          false,
-         [](const Game& g) {
+         [](Game& g) {
              EXPECT_EQ(g.screen, Screen::Title);
              EXPECT_EQ(g.demo_rebuilds, 1u);
              EXPECT_EQ(g.level, generate_level(1, title_level_seed(42, 1)));
              // The game's renderer draws the new level as a renderer built for it does.
-             WorldRenderer used = g.renderer;
+             WorldRenderer used = g.level_renderer();
              WorldRenderer fresh(g.level);
              Canvas got(320, 180), want(320, 180);
              used.render(g.level, got);

@@ -198,7 +198,7 @@ TEST(Screens, NoModeSelectorWithoutADayBestTime) {
 // (death, descent, end screen) or the world with the heads-up display (pause).
 Canvas world_of(Game& game) {
     Canvas canvas(320, 180);
-    game.renderer.render(game.level, canvas);
+    game.level_renderer().render(game.level, canvas);
     return canvas;
 }
 

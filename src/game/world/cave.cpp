@@ -29,6 +29,19 @@ bool is_open(const Cave& cave, std::int32_t x, std::int32_t y) {
            cave.tiles[cave.index(x, y)] == static_cast<std::uint8_t>(Tile::Open);
 }
 
+namespace {
+
+// No open cell on the grid's outer rows and columns.
+bool walled_all_round(const Cave& cave) {
+    for (std::int32_t x = 0; x < cave.width; ++x)
+        if (is_open(cave, x, 0) || is_open(cave, x, cave.height - 1)) return false;
+    for (std::int32_t y = 0; y < cave.height; ++y)
+        if (is_open(cave, 0, y) || is_open(cave, cave.width - 1, y)) return false;
+    return true;
+}
+
+}  // namespace
+
 DistanceField distance_field(const Cave& cave, std::int32_t sx, std::int32_t sy) {
     DistanceField field;
     std::vector<std::int32_t> queue;
@@ -48,22 +61,41 @@ void fill_distance_field(const Cave& cave, std::int32_t sx, std::int32_t sy, Dis
     std::size_t read = 0;
     std::size_t write = 0;
     const std::int32_t start = static_cast<std::int32_t>(cave.index(sx, sy));
-    out.values[static_cast<std::size_t>(start)] = 0;
+    std::int32_t* values = out.values.data();
+    const std::uint8_t* tiles = cave.tiles.data();
+    values[start] = 0;
     queue[write++] = start;
     const std::int32_t w = cave.width;
+    const std::int32_t h = cave.height;
+    const auto reach = [&](std::int32_t j, std::int32_t next) {
+        if (tiles[j] != static_cast<std::uint8_t>(Tile::Open) || values[j] != -1) return;
+        values[j] = next;
+        queue[write++] = j;
+    };
+    // The hunters refresh this field several times a second, so the neighbours are reached by
+    // index, in the plain flood's order (right, left, below, above): the same queue, hence the
+    // same distances. In a cave walled all round, as carved ones are, every queued cell is
+    // open and so inside the wall: its four neighbours exist, and no edge needs testing.
+    if (walled_all_round(cave)) {
+        while (read < write) {
+            const std::int32_t i = queue[read++];
+            const std::int32_t next = values[i] + 1;
+            reach(i + 1, next);
+            reach(i - 1, next);
+            reach(i + w, next);
+            reach(i - w, next);
+        }
+        return;
+    }
     while (read < write) {
         const std::int32_t i = queue[read++];
         const std::int32_t x = i % w;
         const std::int32_t y = i / w;
-        const std::int32_t next = out.values[static_cast<std::size_t>(i)] + 1;
-        const Cell neighbours[4] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
-        for (const Cell& n : neighbours) {
-            if (!is_open(cave, n.x, n.y)) continue;
-            const std::size_t j = cave.index(n.x, n.y);
-            if (out.values[j] != -1) continue;
-            out.values[j] = next;
-            queue[write++] = static_cast<std::int32_t>(j);
-        }
+        const std::int32_t next = values[i] + 1;
+        if (x + 1 < w) reach(i + 1, next);
+        if (x > 0) reach(i - 1, next);
+        if (y + 1 < h) reach(i + w, next);
+        if (y > 0) reach(i - w, next);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "game/fixtures.hpp"
+#include "game/world/carve.hpp"
 
 namespace pyrelle {
 namespace {
@@ -57,6 +58,52 @@ TEST(DistanceField, RefillReusesStorageAndForgetsThePreviousFlood) {
     fill_distance_field(cave, 0, 0, field, queue);
     EXPECT_EQ(field, distance_field(cave, 0, 0));
     EXPECT_EQ(field.at(8, 2), -1);
+}
+
+// The plain flood, one step at a time from the start, testing every neighbour's bounds.
+DistanceField plain_distance_field(const Cave& cave, std::int32_t sx, std::int32_t sy) {
+    DistanceField field{std::vector<std::int32_t>(cave.tiles.size(), -1), cave.width, cave.height};
+    if (!is_open(cave, sx, sy)) return field;
+    field.values[cave.index(sx, sy)] = 0;
+    for (std::int32_t d = 0;; ++d) {
+        bool grew = false;
+        for (std::int32_t y = 0; y < cave.height; ++y)
+            for (std::int32_t x = 0; x < cave.width; ++x) {
+                if (field.at(x, y) != d) continue;
+                const Cell next[4] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+                for (const Cell& n : next)
+                    if (is_open(cave, n.x, n.y) && field.at(n.x, n.y) == -1) {
+                        field.values[cave.index(n.x, n.y)] = d + 1;
+                        grew = true;
+                    }
+            }
+        if (!grew) return field;
+    }
+}
+
+TEST(DistanceField, WalledCavesGiveThePlainFloodsDistances) {
+    // Carved caves are walled all round (the flood's fast path); the pockets walled by hand,
+    // and the same pockets open to the grid's edges, go the other way.
+    std::vector<Cave> caves = {carve_cave(60, 40, 7), carve_cave(90, 50, 20261211)};
+    std::vector<std::string> walled = {std::string(11, '#')};
+    for (const std::string& row : kPockets)
+        walled.push_back("#" + row + "#");
+    walled.push_back(std::string(11, '#'));
+    caves.push_back(cave_from(walled));
+    caves.push_back(cave_from(kPockets));
+    DistanceField field;
+    std::vector<std::int32_t> queue;
+    for (std::size_t c = 0; c < caves.size(); ++c) {
+        const Cave& cave = caves[c];
+        std::uint32_t sources = 0;
+        for (std::int32_t y = 0; y < cave.height; y += 3)
+            for (std::int32_t x = 0; x < cave.width; x += 5) {
+                if (!is_open(cave, x, y) || ++sources > 12) continue;
+                fill_distance_field(cave, x, y, field, queue);
+                ASSERT_EQ(field, plain_distance_field(cave, x, y)) << c << ": " << x << "," << y;
+            }
+        EXPECT_GT(sources, 0u) << c;
+    }
 }
 
 TEST(Clearance, RingsStopAtRockAndAtTheBorder) {

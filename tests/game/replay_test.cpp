@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "file_fixtures.hpp"
-#include "shell/replay.hpp"
+#include "game/replay.hpp"
 
 namespace pyrelle {
 namespace {

@@ -1,0 +1,68 @@
+#include "board/page.hpp"
+
+#include "board/api.hpp"
+#include "board/name.hpp"
+#include "board/run_check.hpp"
+
+namespace pyrelle {
+namespace {
+
+// A replay's address as a query's value: what is not unreserved, percent-encoded.
+std::string query_value(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') ||
+            b == '-' || b == '.' || b == '_' || b == '~' || b == '/') {
+            out.push_back(c);
+        } else {
+            out += '%';
+            out += kHex[b >> 4];
+            out += kHex[b & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string day_text(std::uint32_t day) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%02u/%02u/%04u", day % 100, day / 100 % 100, day / 10000);
+    return text;
+}
+
+std::string board_page(const std::vector<DayBoard>& days, std::string_view game) {
+    std::string page =
+        "<!DOCTYPE html>\n<html lang=\"fr\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        "<title>Pyrelle — classement de la caverne du jour</title>\n"
+        "<style>body{font-family:sans-serif;background:#10121a;color:#e6dcc8;max-width:40em;"
+        "margin:auto;padding:1em}table{border-collapse:collapse;width:100%}"
+        "td,th{padding:.2em .6em;text-align:left}td.t{text-align:right}a{color:#f0c860}"
+        "</style>\n</head>\n<body>\n<h1>Caverne du jour</h1>\n"
+        "<p>Chaque temps est prouvé : le serveur a rejoué la partie jusqu'à la Source. "
+        "Un nom ouvre la partie dans le jeu.</p>\n";
+    for (const DayBoard& board : days) {
+        page += "<h2>Caverne du " + day_text(board.day) + "</h2>\n";
+        if (board.lines.empty()) {
+            page += "<p>Aucune partie pour l'instant.</p>\n";
+            continue;
+        }
+        page += "<table>\n<tr><th>Rang</th><th>Nom</th><th>Temps</th></tr>\n";
+        for (const BoardLine& line : board.lines) {
+            const std::string link =
+                std::string(game) + "?replay=" + query_value(replay_address(line.id));
+            page += "<tr><td>" + std::to_string(line.rank) + "</td><td><a href=\"" +
+                    escape_html(link) + "\">" + escape_html(line.name) +
+                    "</a></td><td class=\"t\">" + seconds_text(line.centiseconds) +
+                    " s</td></tr>\n";
+        }
+        page += "</table>\n";
+    }
+    page += "</body>\n</html>\n";
+    return page;
+}
+
+}  // namespace pyrelle

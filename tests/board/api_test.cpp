@@ -1,0 +1,131 @@
+#include "board/api.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "board/board_fixtures.hpp"
+#include "board/page.hpp"
+#include "file_fixtures.hpp"
+#include "game/replay.hpp"
+
+namespace pyrelle {
+namespace {
+
+using fixtures::bytes_of;
+using fixtures::kNoonOfTheEleventh;
+using nlohmann::json;
+
+struct Board {
+    fixtures::TempDir dir;
+    std::unique_ptr<Store> store = open_store((dir.path / "t.sqlite").string()).value();
+};
+
+TEST(SubmitRun, AProvenRunIsRankedWithItsReplayedTimeAndKeptOnce) {
+    Board board;
+    const auto bytes = bytes_of(fixtures::kDayRun);
+    const Reply first = submit_run(*board.store, "Zoé", bytes, kNoonOfTheEleventh);
+    ASSERT_EQ(first.status, 201) << first.body;
+    const json answer = json::parse(first.body);
+    EXPECT_EQ(answer["rang"], 1);
+    EXPECT_EQ(answer["temps"], 509.29);
+    EXPECT_EQ(answer["jour"], 20261211);
+    EXPECT_EQ(answer["relecture"], replay_address(answer["id"]));
+
+    const Reply again = submit_run(*board.store, "Autre", bytes, kNoonOfTheEleventh);
+    EXPECT_EQ(again.status, 422);
+    EXPECT_EQ(json::parse(again.body)["erreur"],
+              "partie déjà envoyée (la même relecture est au classement)");
+
+    const Reply day = day_board(*board.store, "20261211");
+    ASSERT_EQ(day.status, 200);
+    const json parties = json::parse(day.body)["parties"];
+    ASSERT_EQ(parties.size(), 1u);
+    EXPECT_EQ(parties[0]["nom"], "Zoé");
+    EXPECT_EQ(parties[0]["rang"], 1);
+    EXPECT_EQ(parties[0]["temps"], 509.29);
+    EXPECT_EQ(parties[0]["quand"], "2026-12-11T12:00:00Z");
+
+    const Reply file = replay_file(*board.store, std::to_string(answer["id"].get<int>()) + ".rpl");
+    ASSERT_EQ(file.status, 200);
+    EXPECT_EQ(file.body, std::string(bytes.begin(), bytes.end()));
+}
+
+TEST(SubmitRun, RefusalsAre422WithTheReasonAndKeepNothing) {
+    Board board;
+    const auto bytes = bytes_of(fixtures::kDayRun);
+    Replay tampered = decode_replay(bytes).value();
+    tampered.end.state ^= 1;
+    struct Case {
+        const char* what;
+        std::string name;
+        std::vector<std::uint8_t> body;
+        std::int64_t now;
+    };
+    const Case cases[] = {
+        {"markup in the name", "<i>x</i>", bytes, kNoonOfTheEleventh},
+        {"no name", "", bytes, kNoonOfTheEleventh},
+        {"two days later", "Zoé", bytes, kNoonOfTheEleventh + 2 * 86400},
+        {"a day before the cave's", "Zoé", bytes, kNoonOfTheEleventh - 86400},
+        {"a changed recorded end", "Zoé", encode_replay(tampered), kNoonOfTheEleventh},
+        {"not a replay", "Zoé", {'G', 'I', 'F', '8'}, kNoonOfTheEleventh},
+    };
+    for (const Case& c : cases) {
+        const Reply reply = submit_run(*board.store, c.name, c.body, c.now);
+        EXPECT_EQ(reply.status, 422) << c.what << ": " << reply.body;
+        EXPECT_TRUE(json::parse(reply.body)["erreur"].is_string()) << c.what;
+    }
+    const json parties = json::parse(day_board(*board.store, "20261211").body)["parties"];
+    EXPECT_TRUE(parties.empty());
+}
+
+TEST(SubmitRun, OnlyARunThatPassedTheFreeChecksWaitsToBePlayed) {
+    Board board;
+    VerifyGate full(0, 0);  // no room at all: whatever must be played is turned away
+    const Reply valid =
+        submit_run(*board.store, "Zoé", bytes_of(fixtures::kDayRun), kNoonOfTheEleventh, &full);
+    EXPECT_EQ(valid.status, 503) << valid.body;
+    EXPECT_EQ(valid.headers, (decltype(valid.headers){{"Retry-After", "2"}}));
+    const std::vector<std::uint8_t> nope = {'n', 'o', 'p', 'e'};
+    const Reply garbage = submit_run(*board.store, "Zoé", nope, kNoonOfTheEleventh, &full);
+    EXPECT_EQ(garbage.status, 422) << garbage.body;
+    const Reply other_day = submit_run(*board.store, "Zoé", bytes_of(fixtures::kDayRun),
+                                       kNoonOfTheEleventh + 3 * 86400, &full);
+    EXPECT_EQ(other_day.status, 422) << other_day.body;
+    VerifyGate room(1, 0);
+    EXPECT_EQ(
+        submit_run(*board.store, "Zoé", bytes_of(fixtures::kDayRun), kNoonOfTheEleventh, &room)
+            .status,
+        201);
+    EXPECT_EQ(room.running(), 0u);  // the slot is given back
+}
+
+TEST(BoardRequests, UnknownDaysAndReplaysAre404) {
+    Board board;
+    for (const char* day : {"2026121", "202612111", "2026-12-", "abcdefgh", ""})
+        EXPECT_EQ(day_board(*board.store, day).status, 404) << day;
+    EXPECT_EQ(day_board(*board.store, "20261211").status, 200);
+    for (const char* file :
+         {"1.rpl", "1", "x.rpl", ".rpl", "1.rpl.rpl", "99999999999999999999.rpl"})
+        EXPECT_EQ(replay_file(*board.store, file).status, 404) << file;
+}
+
+TEST(BoardPage, NamesAreEscapedAndEachLineLinksToTheGamePlayingItsReplay) {
+    const std::vector<DayBoard> days = {
+        {20261211, {{7, 1, "<script>x</script>", 50929, 0}, {9, 2, "Zoé", 60000, 0}}},
+        {20261210, {}},
+    };
+    const std::string page = board_page(days, "https://jeu.example/pyrelle/");
+    EXPECT_EQ(page.find("<script>"), std::string::npos);
+    EXPECT_NE(page.find("&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(page.find("href=\"https://jeu.example/pyrelle/?replay=/api/parties/7.rpl\""),
+              std::string::npos);
+    EXPECT_NE(page.find("509.29 s"), std::string::npos);
+    EXPECT_NE(page.find("Caverne du 11/12/2026"), std::string::npos);
+    EXPECT_NE(page.find("Caverne du 10/12/2026"), std::string::npos);
+    EXPECT_NE(page.find("Aucune partie"), std::string::npos);
+    EXPECT_LT(page.find("Zoé"), page.find("10/12/2026"));
+}
+
+}  // namespace
+}  // namespace pyrelle
