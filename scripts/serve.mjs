@@ -24,10 +24,11 @@ const types = {
   '.mjs': 'text/javascript; charset=utf-8',
   '.wasm': 'application/wasm',
   '.webmanifest': 'application/manifest+json; charset=utf-8',
+  '.json': 'application/json; charset=utf-8',  // the host's settings (pyrelle-config.json)
   '.png': 'image/png',
   '.rpl': 'application/octet-stream',  // replays to watch (?replay=)
 };
-const COMPRESSIBLE = new Set(['.html', '.css', '.js', '.mjs', '.wasm', '.webmanifest']);
+const COMPRESSIBLE = new Set(['.html', '.css', '.js', '.mjs', '.wasm', '.webmanifest', '.json']);
 const HASHED_NAME = /\.[0-9a-f]{8}\.[a-z]+$/;
 
 // The encodings this Node.js can make, best first, each with its ETag suffix.

@@ -22,6 +22,8 @@ const LEAVES = ['pyrelle.js', 'pyrelle.wasm', 'pyrelle-scalar.js', 'pyrelle-scal
                 'pyrelle-son.wasm', 'pyrelle.css', 'sound-worklet.js', ...ICONS];
 const NAMING = ['pyrelle.webmanifest', 'page.js'];
 const PAGE = 'index.html';
+// The host's settings (the board's address), which a host edits: its name stays.
+const CONFIG = 'pyrelle-config.json';
 const WORKER = 'service-worker.js';  // its address must stay the same from one version to the next
 
 const hash = (bytes) => createHash('sha256').update(bytes).digest('hex');
@@ -60,6 +62,8 @@ const script_tag = `<script src="${renames.get('page.js')}">`;
 if (!page.includes(script_tag)) throw new Error(`${PAGE} n'a pas ${script_tag}`);
 files.set(PAGE, Buffer.from(page.replace(script_tag, script_tag.replace(
     '>', ` data-service-worker="${WORKER}">`))));
+
+files.set(CONFIG, readFileSync(join(site, CONFIG)));
 
 // The worker keeps every file, and the page's folder itself as index.html's second address.
 const kept = ['./', ...files.keys()];

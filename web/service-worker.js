@@ -23,10 +23,16 @@ self.addEventListener('activate', (event) => {
 });
 
 // What is kept is served from the cache, online or not; the page itself whatever its address
-// asks for (?seed=…). Anything else (a replay named by ?replay=) from the network.
+// asks for (?seed=…). Anything else (a replay named by ?replay=) from the network. The host's
+// settings, which the host may change without a new version, come from the network first.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET') return;
+  if (new URL(request.url).pathname.endsWith('/pyrelle-config.json')) {
+    event.respondWith(fetch(request).catch(() => caches.open(CACHE).then(
+        (cache) => cache.match(request)).then((kept) => kept || Response.error())));
+    return;
+  }
   const page = request.mode === 'navigate';
   event.respondWith(caches.open(CACHE)
                         .then((cache) => cache.match(request, {ignoreSearch: page}))

@@ -107,7 +107,8 @@ set_property(TARGET pyrelle pyrelle_scalar pyrelle_node pyrelle_node_scalar floa
                     simd_cases_check simd_cases_check_scalar make_icons_node
              PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 
-set(PYRELLE_PAGE_FILES index.html pyrelle.css page.js sound-worklet.js pyrelle.webmanifest)
+set(PYRELLE_PAGE_FILES index.html pyrelle.css page.js sound-worklet.js pyrelle.webmanifest
+                       pyrelle-config.json)
 set(PYRELLE_PAGE_OUTPUTS)
 foreach(file ${PYRELLE_PAGE_FILES})
   add_custom_command(OUTPUT ${PYRELLE_WEB_SITE}/${file}

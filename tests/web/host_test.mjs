@@ -72,12 +72,14 @@ function ask(path, headers = {}) {
 
 const {browser, close} = await launch();
 try {
-  // 1. The zip: index.html at its root and the service worker under their own names (their
-  //    addresses stay from one version to the next), every other file named after the first
+  // 1. The zip: index.html at its root, the host's settings and the service worker under their
+  //    own names (their addresses stay from one version to the next), every other file named
+  //    after the first
   //    8 hexadecimal digits of its content's SHA-256; index.html names the hashed files.
   const plain = files.filter((f) => !HASHED.test(f)).sort();
-  check(plain.join(' ') === 'index.html service-worker.js',
-        `le zip : index.html et service-worker.js sans empreinte (${plain.join(' ')})`);
+  check(plain.join(' ') === 'index.html pyrelle-config.json service-worker.js',
+        `le zip : index.html, pyrelle-config.json et service-worker.js sans empreinte ` +
+        `(${plain.join(' ')})`);
   const wrong = files.filter((f) => HASHED.test(f)).filter((f) =>
       createHash('sha256').update(readFileSync(join(game, f))).digest('hex').slice(0, 8) !==
           HASHED.exec(f)[2]);
