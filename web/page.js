@@ -1,6 +1,7 @@
 // The page around the game: the build the browser can run, the picture's scale (over the
 // whole page in a host's frame), the fullscreen buttons, the touch controls, the seed from the
-// address, replays to watch (from the address or dropped on the page), the records and best
+// address, replays to watch (from the address or dropped on the page) and runs to race (from
+// the address: a board's line), the records and best
 // runs kept in the browser's storage (the best runs to download), the notices (every end of
 // the game reaches one, with what comes next), and what a game host's frame and offline play
 // need.
@@ -17,6 +18,7 @@
   const BESIDE_RECORDS = ['pyrelle-meilleur.rpl', 'pyrelle-meilleur-nuit.rpl', 'pyrelle-jour.sav',
                           'pyrelle-jour.rpl', 'pyrelle-jour-nuit.rpl'];
   const REPLAY_FILE = PROGRAM_DIR + '/relecture.rpl';
+  const GHOST_FILE = PROGRAM_DIR + '/fantome.rpl';  // another player's run to race
   const DROPPED_KEY = 'pyrelle.relecture';  // a dropped replay, across the reload it asks for
   const MOST_REPLAY_BYTES = 4 * 1024 * 1024;  // as the game reads at most
 
@@ -324,9 +326,10 @@
   // The game's arguments from the address and the browser's settings. ?seed=42 plays the cave
   // of that seed, so that a cave can be shared by a link: only a decimal number that fits in
   // 64 bits is passed on. ?daily plays the day's cave, which has its seed already; ?ghost
-  // shows the best run's firefly as a ghost. A browser set to reduce motion asks the game
+  // shows the best run's firefly as a ghost; ?fantome=ADDRESS races that run instead, in its
+  // own cave unless ?daily or ?seed names one. A browser set to reduce motion asks the game
   // for less of it. A replay to watch takes none of these: it plays as it was recorded.
-  function game_arguments(replay) {
+  function game_arguments(replay, ghost) {
     if (replay) return ['--replay', REPLAY_FILE];
     const address = new URLSearchParams(window.location.search);
     const found = [];
@@ -339,7 +342,11 @@
     } else if (seed !== null) {
       tell('Graine ignorée (un nombre entier de 0 à 18446744073709551615) : partie au hasard.');
     }
-    if (address.has('ghost')) found.push('--ghost');
+    if (ghost) {
+      found.push('--ghost-replay', GHOST_FILE);
+    } else if (address.has('ghost')) {
+      found.push('--ghost');
+    }
     if (window.matchMedia && window.matchMedia('(prefers-reduced-motion: reduce)').matches) {
       found.push('--reduced-motion');
     }
@@ -361,10 +368,25 @@
     }
     const address = new URLSearchParams(window.location.search).get('replay');
     if (address === null) return null;
-    const missing = (why) => {
+    return fetch_run(address, (why) => {
       tell('Relecture introuvable (' + address + ') : ' + why + '. Partie normale.');
       return null;
-    };
+    });
+  }
+
+  // The run to race that ?fantome=ADDRESS names ({bytes, name}), or null.
+  async function ghost_to_race() {
+    const address = new URLSearchParams(window.location.search).get('fantome');
+    if (address === null) return null;
+    return fetch_run(address, (why) => {
+      tell('Fantôme introuvable (' + address + ') : ' + why + '. Partie sans lui.');
+      return null;
+    });
+  }
+
+  // A replay's bytes fetched from `address` (relative to the page) as {bytes, name}, or what
+  // `missing` makes of why it could not be.
+  async function fetch_run(address, missing) {
     let response;
     try {
       response = await fetch(new URL(address, window.location.href));
@@ -375,7 +397,7 @@
     try {
       const bytes = new Uint8Array(await response.arrayBuffer());
       if (bytes.length > MOST_REPLAY_BYTES) {
-        return missing('le fichier est trop grand pour en être une');
+        return missing('le fichier est trop grand pour être une relecture');
       }
       return {bytes, name: address, dropped: false};
     } catch (e) {
@@ -595,6 +617,12 @@
     address.searchParams.delete('replay');
     window.location.href = address.href;
   }
+  // The same page without its run to race.
+  function without_ghost() {
+    const address = new URL(window.location.href);
+    address.searchParams.delete('fantome');
+    window.location.href = address.href;
+  }
   // The same replay from its start; a dropped one is kept again across the reload.
   function watch_again(replay) {
     if (replay.dropped) {
@@ -624,19 +652,22 @@
     say_loading();
     take_dropped_replays();
     const replay = await replay_to_watch();
-    start_game(replay);
+    // A replay being watched races nothing.
+    const ghost = replay ? null : await ghost_to_race();
+    start_game(replay, ghost);
   }
 
-  function start_game(replay) {
+  function start_game(replay, ghost) {
     let last_error = '';
     window.Module = {
-      arguments: game_arguments(replay),
+      arguments: game_arguments(replay, ghost),
       soundWorklet: 'sound-worklet.js',  // what plays the sound off this thread
       soundModule: 'pyrelle-son.wasm',  // the synthesizer it renders with
       onFirstFrame: keep_for_offline,
       preRun: [() => {
         prepare_kept_files(window.Module.FS);
         if (replay) window.Module.FS.writeFile(REPLAY_FILE, replay.bytes);
+        if (ghost) window.Module.FS.writeFile(GHOST_FILE, ghost.bytes);
       }],
       // The game's loop ended: Escape on the title, or a replay that ran out or was ended.
       onQuit: () => {
@@ -684,6 +715,13 @@
         game_over('Relecture illisible (' + replay.name + ') : ' +
                   last_error.slice(unreadable.length) + '. ' + to_go_on('jouer une partie') +
                   '.', {again: to_title, leave: to_title});
+        return;
+      }
+      const no_ghost = 'fantôme illisible (' + GHOST_FILE + ') : ';
+      if (ghost && last_error.startsWith(no_ghost)) {
+        game_over('Fantôme illisible (' + ghost.name + ') : ' +
+                  last_error.slice(no_ghost.length) + '. ' + to_go_on('jouer sans lui') + '.',
+                  {again: without_ghost, leave: without_ghost});
         return;
       }
       game_over(last_error ? capitalised(last_error) + '.'

@@ -139,7 +139,7 @@ Reply replay_file(Store& store, std::string_view file) {
     return reply;
 }
 
-Reply home_page(Store& store, std::int64_t now, std::string_view game) {
+Reply home_page(Store& store, std::int64_t now, const PageLinks& links) {
     const BoardDays days = board_days(now);
     const auto today = store.day(days.today, kBoardLines);
     if (!today.ok()) return store_failure(today.error());
@@ -147,7 +147,8 @@ Reply home_page(Store& store, std::int64_t now, std::string_view game) {
     if (!yesterday.ok()) return store_failure(yesterday.error());
     return {200,
             "text/html; charset=utf-8",
-            board_page({{days.today, today.value()}, {days.yesterday, yesterday.value()}}, game),
+            board_page({{days.today, today.value()}, {days.yesterday, yesterday.value()}},
+                       days.today, links),
             {}};
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "board/gate.hpp"
+#include "board/page.hpp"
 #include "board/store.hpp"
 
 namespace pyrelle {
@@ -32,9 +33,9 @@ Reply submit_run(Store& store, std::string_view name, std::span<const std::uint8
 Reply day_board(Store& store, std::string_view day);
 // GET /api/parties/ID.rpl: the replay's bytes.
 Reply replay_file(Store& store, std::string_view file);
-// GET /: today's and yesterday's boards as a French page, each line a link to `game` (the
-// browser game's address) playing the run's replay.
-Reply home_page(Store& store, std::int64_t now, std::string_view game);
+// GET /: today's and yesterday's boards as a French page, each line linking to the browser
+// game watching and racing the run.
+Reply home_page(Store& store, std::int64_t now, const PageLinks& links);
 
 // A JSON error: {"erreur": reason}.
 Reply error_reply(int status, std::string_view reason);

@@ -17,7 +17,8 @@ namespace {
 constexpr const char* kUsage =
     "pyrelle-tableau [--hote ADRESSE] [--port N] [--base FICHIER|postgresql://…] "
     "[--verifications N] [--file N] [--fils N] [--rafale N] [--intervalle-ms N] "
-    "[--delai S] [--origine ORIGINE]… [--jeu ADRESSE] [--site DOSSIER] [--horloge SECONDES]\n"
+    "[--delai S] [--origine ORIGINE]… [--jeu ADRESSE] [--adresse ADRESSE] [--site DOSSIER] "
+    "[--horloge SECONDES]\n"
     "pyrelle-tableau envoyer ADRESSE FICHIER.rpl NOM";
 
 // The value after option `i`, read as an unsigned number of at most `max`.
@@ -43,6 +44,11 @@ bool parse(const std::vector<std::string>& args, pyrelle::ServerOptions& o) {
             o.origins.push_back(args[++i]);
         } else if (a == "--jeu" && has_value) {
             o.game = args[++i];
+        } else if (a == "--adresse" && has_value) {
+            // Its paths go after it: no slash of its own at its end.
+            o.address = args[++i];
+            while (!o.address.empty() && o.address.back() == '/')
+                o.address.pop_back();
         } else if (a == "--site" && has_value) {
             o.site = args[++i];
         } else if (a == "--port" && number_after(args, i, 65535, n)) {

@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include "board/api.hpp"
 #include "board/gate.hpp"
@@ -29,6 +31,10 @@ std::int64_t now_seconds(const ServerOptions& options) {
 }
 
 }  // namespace
+
+std::uint32_t default_verifications() {
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 int serve_board(const ServerOptions& options, Store& store,
                 const std::function<void(std::function<void()> stop)>& on_start) {
@@ -104,7 +110,7 @@ int serve_board(const ServerOptions& options, Store& store,
         send(res, replay_file(store, req.matches[1].str()));
     });
     server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
-        send(res, home_page(store, now_seconds(options), options.game));
+        send(res, home_page(store, now_seconds(options), {options.game, options.address}));
     });
     if (options.site && !server.set_mount_point("/jeu", *options.site)) {
         std::fprintf(stderr, "pyrelle-tableau : dossier du jeu introuvable : %s\n",

@@ -9,7 +9,7 @@ namespace pyrelle {
 
 namespace {
 
-enum class ValueKind { Seed, Depth, Headless, Shot, Companions, Record, Replay };
+enum class ValueKind { Seed, Depth, Headless, Shot, Companions, Record, Replay, GhostReplay };
 
 struct Flag {
     std::string_view name;
@@ -44,6 +44,7 @@ constexpr ValueOption kValueOptions[] = {
     {"--companions", ValueKind::Companions},
     {"--record", ValueKind::Record},
     {"--replay", ValueKind::Replay},
+    {"--ghost-replay", ValueKind::GhostReplay},
 };
 
 // Companions are drawn, lit and followed one by one every step: an 8-bit count is already
@@ -72,6 +73,11 @@ Result<void> take_value(Options& options, const ValueOption& option, const std::
             return {};
         case ValueKind::Replay:
             options.replay_path = value;
+            return {};
+        case ValueKind::GhostReplay:
+            // Another player's run is raced as one's own best run is.
+            options.ghost_replay_path = value;
+            options.ghost = true;
             return {};
         default:
             break;

@@ -28,15 +28,19 @@ struct Options {
     bool fullscreen = false;
     std::optional<std::string> record_path;  // --record: the steps of this game go there
     std::optional<std::string> replay_path;  // --replay: the game and its steps come from there
-    bool daily = false;           // --daily: the seed is the day's (UTC), and its best is kept
-    bool ghost = false;           // --ghost: the best run flies beside each run from the title
+    bool daily = false;  // --daily: the seed is the day's (UTC), and its best is kept
+    bool ghost = false;  // --ghost: the best run flies beside each run from the title
+    // --ghost-replay: that replay's run to the Source is the ghost, in place of the best run; the
+    // game plays its cave unless --seed or --daily says otherwise.
+    std::optional<std::string> ghost_replay_path;
     bool reduced_motion = false;  // --reduced-motion: softer flashes
     bool help = false;  // -h or --help: print the usage and stop; what follows is not read
 };
 
 inline constexpr std::string_view kUsage =
     "pyrelle [--seed N] [--depth N] [--fullscreen] [--record fichier.rpl] [--replay fichier.rpl] "
-    "[--daily] [--ghost] [--reduced-motion] [--headless FRAMES [--shot fichier.png] [--idle]] "
+    "[--daily] [--ghost] [--ghost-replay fichier.rpl] [--reduced-motion] [--headless FRAMES "
+    "[--shot fichier.png] [--idle]] "
     "[--auto] [--warp-exit] [--warp-water] "
     "[--warp-lost] [--moths-near] [--night] [--companions N] [--light-all]";
 

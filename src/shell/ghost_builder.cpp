@@ -25,7 +25,7 @@ std::optional<GhostBuilder> GhostBuilder::open(const std::filesystem::path& path
     return GhostBuilder(std::move(read).value(), night, best_time);
 }
 
-GhostBuilder::GhostBuilder(Replay replay, bool night, std::optional<float> best_time)
+GhostBuilder::GhostBuilder(Replay replay, std::optional<bool> night, std::optional<float> best_time)
     : replay_(std::make_unique<Replay>(std::move(replay))), night_(night) {
     for (const KeyRun& run : replay_->runs)
         total_steps_ += run.count;
@@ -73,7 +73,7 @@ GhostBuilder::State GhostBuilder::step_once() {
     }
     if (game.screen == Screen::Title) in_run_ = false;
     if (in_run_ && game.screen == Screen::Victory) {
-        if (run_->night != night_) return State::Failed;
+        if (night_ && run_->night != *night_) return State::Failed;
         run_->left_depth = game.ghost.left_depth;
         return State::Done;
     }

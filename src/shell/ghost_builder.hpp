@@ -23,7 +23,9 @@ class GhostBuilder {
     // flies longer is not that best run, and is given up on as soon as it has.
     static std::optional<GhostBuilder> open(const std::filesystem::path& path, bool night,
                                             std::optional<float> best_time = std::nullopt);
-    GhostBuilder(Replay replay, bool night, std::optional<float> best_time = std::nullopt);
+    // No `night`: the replay's run to the Source in whichever mode it flew (another player's).
+    GhostBuilder(Replay replay, std::optional<bool> night,
+                 std::optional<float> best_time = std::nullopt);
 
     // Up to `most_steps` more steps of the replay.
     State advance(std::uint32_t most_steps);
@@ -38,7 +40,7 @@ class GhostBuilder {
     std::unique_ptr<Game> game_;
     ReplayPlayer player_;
     Keys previous_;
-    bool night_ = false;
+    std::optional<bool> night_;
     bool in_run_ = false;
     std::uint32_t played_ = 0;
     std::uint64_t total_steps_ = 0;

@@ -78,6 +78,18 @@ int main(int argc, char** argv) {
         }
         replay = std::move(read).value();
     }
+    // A run to race that cannot be read is said before the game starts; a replay being
+    // watched races nothing.
+    std::optional<pyrelle::Replay> ghost;
+    if (given.ghost_replay_path && !replay) {
+        auto read = pyrelle::read_replay(*given.ghost_replay_path);
+        if (!read.ok()) {
+            std::fprintf(stderr, "fantôme illisible (%s) : %s\n", given.ghost_replay_path->c_str(),
+                         read.error().c_str());
+            return 2;
+        }
+        ghost = std::move(read).value();
+    }
     // A recording that could not be written is known before the game starts, not after it.
     std::optional<pyrelle::PendingFile> record;
     if (given.record_path) {
@@ -94,8 +106,10 @@ int main(int argc, char** argv) {
     // The day's cave is the same for everyone that day: its seed is the UTC date's.
     const std::optional<std::uint32_t> day =
         options.daily ? std::optional(pyrelle::today_utc()) : std::nullopt;
+    // A run to race is raced in its own cave unless another is asked for.
     const std::uint64_t seed = day            ? pyrelle::daily_seed(*day)
                                : options.seed ? *options.seed
+                               : ghost        ? ghost->start.seed
                                               : pyrelle::clock_seed();
     // A replay brings its own records and never writes any.
     pyrelle::Game game = replay ? pyrelle::Game::create(seed, replay->start.records, std::nullopt)
@@ -105,6 +119,7 @@ int main(int argc, char** argv) {
     if (day) game.start_daily(*day);
     pyrelle::PlaySession session(game, start, replay ? &*replay : nullptr);
     if (record) session.record_to(*record, *given.record_path);
+    if (ghost) session.race(std::move(*ghost));
 
     int status = options.headless_frames
                      ? pyrelle::run_headless(session, game, *options.headless_frames, options.idle,

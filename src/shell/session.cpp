@@ -133,10 +133,12 @@ std::optional<std::filesystem::path> PlaySession::ghost_path() const {
 void PlaySession::keep_ghost_ready(Screen before) {
     // A replay being watched races nothing; a game that races nothing reads nothing.
     if (watched_ || !game_.ghost.wanted) return;
-    GhostSlot& slot = ghosts_[game_.night ? 1 : 0];
+    GhostSlot& slot = given_ghost_ ? given_slot_ : ghosts_[game_.night ? 1 : 0];
     if (!slot.opened) {
         slot.opened = true;
-        if (const auto path = ghost_path())
+        if (given_ghost_)
+            slot.builder.emplace(*given_ghost_, std::nullopt);
+        else if (const auto path = ghost_path())
             slot.builder = GhostBuilder::open(*path, game_.night, ghost_best_time());
     }
     if (slot.builder) {

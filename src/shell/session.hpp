@@ -43,6 +43,8 @@ class PlaySession {
     // so that a full disk is said when it happens and a crash loses only the last seconds.
     // `path` names it in the report. The caller still commits it at the end.
     void record_to(PendingFile& file, std::string path);
+    // The ghost is this replay's run to the Source (another player's), not the best run.
+    void race(Replay ghost) { given_ghost_ = std::make_unique<const Replay>(std::move(ghost)); }
     // The line said when writing the recording failed, if it did.
     const std::optional<std::string>& recording_failure() const { return recording_failure_; }
 
@@ -63,6 +65,9 @@ class PlaySession {
         std::shared_ptr<const GhostRun> run;
     };
     std::array<GhostSlot, 2> ghosts_;
+    // A run given to race, whatever the mode: never replaced by a best run.
+    std::unique_ptr<const Replay> given_ghost_;
+    GhostSlot given_slot_;
 
     // A best run whose save found the records lock held: its replay as it stood at the
     // victory, written once the records are.

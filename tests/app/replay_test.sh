@@ -53,6 +53,24 @@ check_refused truncated.rpl "fichier tronqué"
 check_refused random.rpl "pas un fichier de relecture"
 check_refused folder.rpl "pas un fichier ordinaire"
 check_refused absent.rpl "fichier ou dossier introuvable"
+# A run to race that cannot be read is refused the same way.
+capture env -u DISPLAY "$bin" --ghost-replay truncated.rpl --headless 10 --shot refused.png
+expect_eq "statut d'un fantôme tronqué" "$STATUS" 2
+expect_eq "message d'un fantôme tronqué" "$ERR" "fantôme illisible (truncated.rpl) : fichier tronqué"
+[ ! -e refused.png ] || fail "une image pour un fantôme tronqué"
+
+# A run to race is raced in its own cave, unless a seed is given.
+day_run="$here/../data/board/jour-20261211.rpl"
+for seed_args in "--seed 20261211|" "--seed 2|--seed 2"; do
+    IFS='|' read -r alone raced <<<"$seed_args"
+    # shellcheck disable=SC2086
+    capture "$bin" --headless 2 $alone --shot alone.png
+    want=$(summary_of "$ERR")
+    # shellcheck disable=SC2086
+    capture "$bin" --headless 2 $raced --ghost-replay "$day_run" --shot raced.png
+    expect_eq "statut de la course ($raced)" "$STATUS" 0
+    expect_eq "grotte de la course ($raced)" "$(summary_of "$ERR")" "$want"
+done
 
 # A window game recorded with --record and closed in the middle of a run replays to its end.
 export ASAN_OPTIONS=detect_leaks=0  # allocations the windowing libraries keep until exit

@@ -44,6 +44,10 @@ mkdir "$work/site"
 cp -r "$site"/. "$work/site/"
 mkdir "$work/site/relectures"
 cp "$replay" "$work/site/relectures/descent.rpl"
+# A day's run to race, and its cave's title on the desktop.
+cp "$here/../data/board/jour-20261211.rpl" "$work/site/relectures/jour.rpl"
+"$work/plain/pyrelle" --seed 20261211 --headless 0 --idle --shot "$work/title-jour.png" 2>/dev/null ||
+    fail "image de référence de la grotte du fantôme"
 # A replay cut short: the game cannot read it.
 head -c 20 "$replay" >"$work/site/relectures/abimee.rpl"
 # The same with another fingerprint at its end: it plays, and ends elsewhere than recorded.

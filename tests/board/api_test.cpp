@@ -110,21 +110,46 @@ TEST(BoardRequests, UnknownDaysAndReplaysAre404) {
         EXPECT_EQ(replay_file(*board.store, file).status, 404) << file;
 }
 
-TEST(BoardPage, NamesAreEscapedAndEachLineLinksToTheGamePlayingItsReplay) {
+TEST(BoardPage, NamesAreEscapedAndEachLineLinksToTheGameWatchingAndRacingItsRun) {
     const std::vector<DayBoard> days = {
         {20261211, {{7, 1, "<script>x</script>", 50929, 0}, {9, 2, "Zoé", 60000, 0}}},
-        {20261210, {}},
+        {20261210, {{4, 1, "Léa", 45000, 0}}},
+        {20261209, {}},
     };
-    const std::string page = board_page(days, "https://jeu.example/pyrelle/");
+    const std::string page = board_page(days, 20261211, {"https://jeu.example/pyrelle/", ""});
     EXPECT_EQ(page.find("<script>"), std::string::npos);
     EXPECT_NE(page.find("&lt;script&gt;x&lt;/script&gt;"), std::string::npos);
-    EXPECT_NE(page.find("href=\"https://jeu.example/pyrelle/?replay=/api/parties/7.rpl\""),
-              std::string::npos);
-    EXPECT_NE(page.find("509.29 s"), std::string::npos);
+    const char* links[] = {
+        // watched, today's raced in the day's cave, an earlier day's in its own
+        "href=\"https://jeu.example/pyrelle/?replay=/api/parties/7.rpl\"",
+        "href=\"https://jeu.example/pyrelle/?daily&amp;fantome=/api/parties/7.rpl\"",
+        "href=\"https://jeu.example/pyrelle/?daily&amp;fantome=/api/parties/9.rpl\"",
+        "href=\"https://jeu.example/pyrelle/?fantome=/api/parties/4.rpl\"",
+    };
+    for (const char* link : links)
+        EXPECT_NE(page.find(link), std::string::npos) << link;
+    EXPECT_EQ(page.find("?daily&amp;fantome=/api/parties/4.rpl"), std::string::npos);
+    EXPECT_NE(page.find("8:29,29"), std::string::npos);
     EXPECT_NE(page.find("Caverne du 11/12/2026"), std::string::npos);
-    EXPECT_NE(page.find("Caverne du 10/12/2026"), std::string::npos);
+    EXPECT_NE(page.find("Caverne du 09/12/2026"), std::string::npos);
     EXPECT_NE(page.find("Aucune partie"), std::string::npos);
     EXPECT_LT(page.find("Zoé"), page.find("10/12/2026"));
+
+    // A game served elsewhere is given the replays' whole addresses on the board.
+    const std::string elsewhere =
+        board_page(days, 20261211, {"https://jeu.example/", "https://tableau.example"});
+    EXPECT_NE(elsewhere.find("href=\"https://jeu.example/?fantome=https%3A//tableau.example/api/"
+                             "parties/4.rpl\""),
+              std::string::npos);
+}
+
+TEST(BoardPage, TimesReadAsTheGameShowsThem) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {50929, "8:29,29"},   {0, "0:00,00"},       {6005, "1:00,05"},
+        {359999, "59:59,99"}, {360000, "60:00,00"},
+    };
+    for (const auto& [centiseconds, text] : cases)
+        EXPECT_EQ(clock_text(centiseconds), text) << centiseconds;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The browser page sends the day's best run to a board on another origin, in headless
-# Chromium (tests/web/board_page.mjs), against a real board on a SQLite file.
+# The browser page sends the day's best run to a board on another origin, and races a run the
+# board's page links to, in headless Chromium (tests/web/board_page.mjs), against a real board
+# on a SQLite file.
 # Usage: board_page_test.sh PYRELLE_TABLEAU
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -14,8 +15,13 @@ site=${PYRELLE_WEB_SITE:-$repo/build/web/site}
 work=$(mktemp -d)
 BOARD_PID=""
 trap 'kill $BOARD_PID 2>/dev/null || true; rm -rf "$work"' EXIT
-# A free port for the page: the board takes one first and gives it back.
-page_port=$(node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})')
-start_board "$work/log" "$bin" --base "$work/t.sqlite" --origine "http://127.0.0.1:$page_port"
+# Free ports for the page and the board: each taken first and given back.
+free_port() {
+    node -e 'const s=require("net").createServer().listen(0,"127.0.0.1",()=>{console.log(s.address().port);s.close()})'
+}
+page_port=$(free_port)
+board_port=$(free_port)
+start_board "$work/log" "$bin" --base "$work/t.sqlite" --origine "http://127.0.0.1:$page_port" \
+    --port "$board_port" --jeu "http://127.0.0.1:$page_port/" --adresse "http://127.0.0.1:$board_port/"
 node "$repo/tests/web/board_page.mjs" "$site" "$URL" "$page_port" "$DATA/jour-20261211.rpl"
 echo "board page: ok"

@@ -31,6 +31,7 @@ TEST(CommandLine, NoArgumentsGiveTheDefaults) {
     EXPECT_FALSE(o.headless_frames);
     EXPECT_FALSE(o.record_path);
     EXPECT_FALSE(o.replay_path);
+    EXPECT_FALSE(o.ghost_replay_path);
     EXPECT_EQ(o.shot_path, "shot.png");
     EXPECT_FALSE(o.idle || o.autopilot || o.warp_exit || o.warp_water || o.warp_lost ||
                  o.moths_near || o.night || o.light_all || o.fullscreen || o.daily || o.ghost ||
@@ -63,6 +64,8 @@ TEST(CommandLine, EveryOptionSetsItsField) {
                                      "--replay",
                                      "b.rpl",
                                      "--ghost",
+                                     "--ghost-replay",
+                                     "c.rpl",
                                      "--reduced-motion"});
     ASSERT_TRUE(r.ok()) << error_of(r);
     const Options& o = r.value();
@@ -76,6 +79,15 @@ TEST(CommandLine, EveryOptionSetsItsField) {
     EXPECT_EQ(o.companions, 4u);
     EXPECT_EQ(o.record_path, "--idle");  // a value is taken verbatim
     EXPECT_EQ(o.replay_path, "b.rpl");
+    EXPECT_EQ(o.ghost_replay_path, "c.rpl");
+}
+
+// Racing another's run is racing: the ghost is on, and its G key hides it as the best run's.
+TEST(CommandLine, AGhostReplayTurnsTheGhostOn) {
+    const Result<Options> r = parse({"--ghost-replay", "autre.rpl"});
+    ASSERT_TRUE(r.ok()) << error_of(r);
+    EXPECT_TRUE(r.value().ghost);
+    EXPECT_EQ(r.value().ghost_replay_path, "autre.rpl");
 }
 
 TEST(CommandLine, ErrorTable) {

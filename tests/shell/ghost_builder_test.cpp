@@ -21,6 +21,8 @@ const fs::path kReplays = fs::path(PYRELLE_TEST_DATA_DIR) / "replays";
 
 // Seed 2 from the title to the Source under the autopilot, by day: a best run.
 const fs::path kBestRun = kReplays / "auto-victory.rpl";
+// The day's cave of 11 December 2026 won with a player's keys.
+const fs::path kDayRun = fs::path(PYRELLE_TEST_DATA_DIR) / "board" / "jour-20261211.rpl";
 
 Replay golden(const std::string& name) {
     auto read = read_replay(kReplays / (name + ".rpl"));
@@ -189,6 +191,51 @@ TEST(GhostBuilder, ALongReplayIsPlayedALittleEachStep) {
             << c.on_title << c.run_starts << " " << c.remaining;
     // A replay of ten minutes' play and more (the golden best run is under it) is not.
     EXPECT_LE(GhostBuilder(golden("auto-victory"), false).remaining_steps(), kGhostStepsAtOnce);
+}
+
+// Another player's run given to race (--ghost-replay) is the ghost in place of the best run:
+// a day's cave won with a player's keys, played again live beside a best run of another cave,
+// has its ghost on its firefly at every step of play.
+TEST(GhostBuilder, AGivenRunIsRacedInPlaceOfTheBestRun) {
+    const Replay day = read_replay(kDayRun).value();
+    for (const bool given : {false, true}) {
+        LiveGame live(day, true);
+        if (given) live.session.race(day);
+        std::uint32_t on_it = 0;
+        std::uint32_t flying = 0;
+        while (live.game.screen != Screen::Victory && live.step()) {
+            if (live.game.screen != Screen::Play) continue;
+            ++flying;
+            const GhostStep* ghost =
+                ghost_in_cave(live.game.ghost, live.game.level, day.start.seed);
+            if (ghost && ghost->pos == live.game.level.firefly_pos) ++on_it;
+        }
+        ASSERT_EQ(live.game.screen, Screen::Victory) << given;
+        EXPECT_GT(flying, 20000u);
+        // The best run on disk flew in cave 2: it is never in this one.
+        EXPECT_EQ(on_it, given ? flying : 0u) << given;
+        // Its own run raced: every split even; the best run (another cave) is far off.
+        EXPECT_EQ(live.game.ghost.shown_split() == 0.0f, given) << given;
+    }
+}
+
+// A given replay that never reaches the Source is no ghost, and the run says so.
+TEST(GhostBuilder, AGivenRunThatNeverWinsIsNoGhost) {
+    TempDir dir;
+    Game game = Game::create(2, Records{}, dir.path / "pyrelle.sav");
+    fs::copy_file(kBestRun, dir.path / "pyrelle-meilleur.rpl");
+    Options options;
+    options.ghost = true;
+    apply_start_options(game, options);
+    PlaySession session(game, replay_start(options, 2, game.records), nullptr);
+    session.race(golden("depth1-cleared"));
+    ASSERT_TRUE(session.step(Keys{}, kStep));
+    Keys enter;
+    enter.action = true;
+    ASSERT_TRUE(session.step(enter, kStep));
+    ASSERT_EQ(game.screen, Screen::Play);
+    EXPECT_EQ(game.sound_notice, kNoGhostToRace);
+    EXPECT_FALSE(game.ghost.run);
 }
 
 // --ghost with no best run to race says so when a run starts, rather than nothing.

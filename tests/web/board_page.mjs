@@ -1,6 +1,8 @@
 // « Envoyer au classement » in headless Chromium: the page, served from one origin, sends the
 // day's best run it keeps to a board on another origin (which allows the page's origin), and
-// says the rank the board gave. Run by tests/board/board_page_test.sh, which starts the board.
+// says the rank the board gave; the board's page then links to the game racing that run, which
+// the game fetches from the board. Run by tests/board/board_page_test.sh, which starts the
+// board (its links to the page's origin, its own address given).
 // Usage: node board_page.mjs SITE_DIR BOARD_URL PAGE_PORT DAY_RUN.rpl
 import {readFileSync} from 'node:fs';
 import {createServer} from 'node:http';
@@ -53,6 +55,25 @@ check(said === 'Classée au rang 1 du jour, en 509,29 s.', `avis : ${said}`);
 check(asked !== null && asked.startsWith('Votre nom'), `le nom est demandé (${asked})`);
 const day = await (await fetch(`${board}/api/jours/20261211`)).json();
 check(day.parties.length === 1 && day.parties[0].nom === 'Zoé', 'la partie est au classement');
+
+// The board's page: « Défier » on that line opens the game on the page's origin, which fetches
+// the run from the board and races it in the day's cave.
+const listed = await open_page(browser, problems);
+await listed.goto(`${board}/`);
+const race = await listed.$$eval('a', (links) =>
+  links.filter((a) => a.textContent === 'Défier').map((a) => a.href));
+check(race.length === 1 && race[0].startsWith(`http://127.0.0.1:${page_port}/?daily&fantome=`),
+      `un lien « Défier » vers le jeu (${race})`);
+if (race.length === 1) {
+  await listed.goto(race[0]);
+  await wait_for(listed, () => window.Module && Module.firstFrame, 'le jeu de la course paraît');
+  const [given, bytes] = await listed.evaluate(() => [
+    Module.arguments, btoa(String.fromCharCode(...Module.FS.readFile('/pyrelle/fantome.rpl')))]);
+  check(JSON.stringify(given) === JSON.stringify(['--daily', '--ghost-replay', '/pyrelle/fantome.rpl']),
+        `la course : arguments du jeu ${JSON.stringify(given)}`);
+  check(bytes === readFileSync(day_run).toString('base64'),
+        'le jeu a reçu du classement la partie à défier');
+}
 
 // A host's config file names the board: the button is there too.
 const hosted = await open_page(browser, problems, keep);

@@ -2,7 +2,9 @@
 // tests/app/web_test.sh, which serves the build and makes the desktop's reference pictures.
 // Usage: node web_test.mjs PAGE_URL REFERENCE_DIR
 //   REFERENCE_DIR holds title.png (pyrelle --seed 42 --headless 0 --idle without records) and
-//   title-records.png (the same with the records of records.sav beside the program).
+//   title-records.png (the same with the records of records.sav beside the program), and
+//   title-jour.png (the title of the cave of seed 20261211, whose run site/relectures/jour.rpl
+//   is).
 import {execFileSync} from 'node:child_process';
 import {existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync} from 'node:fs';
 import {tmpdir} from 'node:os';
@@ -807,6 +809,13 @@ try {
     ['serveur muet', '?replay=http://127.0.0.1:9/muet.rpl',
      /^Relecture introuvable \(http:\/\/127\.0\.0\.1:9\/muet\.rpl\) : le serveur n'a pas répondu\. Partie normale\.$/,
      true],
+    // A run to race the same ways: unreadable, a game without it; missing, one at once.
+    ['fantôme illisible', '?fantome=index.html',
+     /^Fantôme illisible \(index\.html\) : pas un fichier de relecture\. Entrée ou un clic sur l'image pour jouer sans lui\.$/,
+     false],
+    ['fantôme absent', `?fantome=relectures/absente.rpl&seed=${SEED}`,
+     /^Fantôme introuvable \(relectures\/absente\.rpl\) : le fichier n'est pas sur le serveur\. Partie sans lui\.$/,
+     true],
   ];
   for (const [name, query, wanted, plays] of refused_replays) {
     const tab = await open_page([]);
@@ -822,7 +831,7 @@ try {
               r.height > 0 && r.top >= 0 && r.bottom <= innerHeight && getComputedStyle(p).visibility === 'visible'];
     });
     check(wanted.test(text) && on_screen, `${name} : l'avis à l'écran « ${text} »`);
-    const address = new URLSearchParams(query).get('replay');
+    const address = new URLSearchParams(query).get('replay') ?? new URLSearchParams(query).get('fantome');
     check(!ENGLISH.test(text.replace(address, '')),
           `${name} : rien de l'anglais du navigateur dans l'avis`);
     check(said.length > 0, `${name} : la cause technique dans la console (${said.slice(-1)})`);
@@ -834,11 +843,32 @@ try {
       await Promise.all([tab.waitForNavigation({waitUntil: 'load', timeout: 30000}).catch(() => {}),
                          tab.keyboard.press('Enter', {delay: 80})]);
       await wait_for(tab, () => window.Module && Module.firstFrame &&
-                                !new URLSearchParams(location.search).has('replay'),
-                     `${name} : Entrée donne une partie, sans la relecture`);
+                                !new URLSearchParams(location.search).has('replay') &&
+                                !new URLSearchParams(location.search).has('fantome'),
+                     `${name} : Entrée donne une partie, sans la relecture ni le fantôme`);
     }
     await tab.close();
   }
+
+  // A board's line races its run: ?fantome= fetches the replay and gives it to the game, which
+  // plays that run's cave (the desktop's title of the day's cave of 11 December 2026).
+  const race_problems = [];
+  const race = await open_page(race_problems);
+  await race.goto(`${url}?fantome=relectures/jour.rpl`, {waitUntil: 'load'});
+  if (await wait_for(race, () => window.Module && Module.firstFrame, 'une image de la course')) {
+    const differences = await differences_from(race, join(references, 'title-jour.png'));
+    check(differences.length === 0, 'la course ?fantome= est dans la grotte de son fantôme' +
+          (differences.length ? ` : ${differences.length} pixels diffèrent` : ''));
+    const [given, bytes] = await race.evaluate(() => [
+      Module.arguments, btoa(String.fromCharCode(...Module.FS.readFile('/pyrelle/fantome.rpl')))]);
+    check(JSON.stringify(given) === JSON.stringify(['--ghost-replay', '/pyrelle/fantome.rpl']),
+          `la course : arguments du jeu ${JSON.stringify(given)}`);
+    check(bytes === readFileSync(join(references, 'site', 'relectures', 'jour.rpl')).toString('base64'),
+          'le jeu a la relecture du fantôme telle que servie');
+  }
+  check(race_problems.length === 0,
+        `course sans erreur${race_problems.length ? ' : ' + race_problems.join(' ; ') : ''}`);
+  await race.close();
 
   // An error thrown while the game runs (here by the page's own first-picture hook) stops it
   // with a French notice too, not a frozen picture without a word.
@@ -1075,6 +1105,10 @@ try {
     ['?seed=-1&ghost', false, ['--ghost'], 'Graine ignorée (un nombre entier'],
     [`?seed=${SEED}`, true, ['--seed', `${SEED}`, '--reduced-motion'], ''],
     ['?replay=relectures/descent.rpl&daily&ghost', true, ['--replay', '/pyrelle/relecture.rpl'], ''],
+    ['?daily&fantome=relectures/jour.rpl&ghost', false,
+     ['--daily', '--ghost-replay', '/pyrelle/fantome.rpl'], ''],
+    ['?replay=relectures/descent.rpl&fantome=relectures/jour.rpl', false,
+     ['--replay', '/pyrelle/relecture.rpl'], ''],
   ];
   for (const [query, reduce, wanted, notice] of option_cases) {
     const tab = await open_page([]);
