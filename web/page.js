@@ -515,14 +515,29 @@
 
   // The board of the day's cave: its address from ?tableau=ADRESSE, or from the small config
   // file a host may put beside the page (pyrelle-config.json: {"tableau": "ADRESSE"}). Once
-  // the day's best run is kept (a day's victory), « Envoyer au classement » sends it there.
+  // the day's best run is kept (a day's victory), « Envoyer au classement » sends it there;
+  // a run the board has taken is not offered again (the storage remembers it).
   const board_button = document.getElementById('envoyer');
+  const SENT_KEY = 'pyrelle.envoyee';
+  const DAY_RUN = PROGRAM_DIR + '/pyrelle-jour.rpl';
   let board_address = new URLSearchParams(window.location.search).get('tableau');
   let board_files = null;
   function show_board_button(FS) {
     board_files = FS;
-    board_button.hidden =
-        !board_address || !FS.analyzePath(PROGRAM_DIR + '/pyrelle-jour.rpl').exists;
+    board_button.hidden = !board_address || !FS.analyzePath(DAY_RUN).exists ||
+                          sent_before(FS.readFile(DAY_RUN));
+  }
+  function sent_before(bytes) {
+    const store = storage();
+    return store !== null && store.getItem(SENT_KEY) === to_base64(bytes);
+  }
+  function remember_sent(bytes) {
+    const store = storage();
+    try {
+      if (store) store.setItem(SENT_KEY, to_base64(bytes));
+    } catch (e) {
+      console.warn('partie envoyée non retenue : ' + e.message);  // offered again: harmless
+    }
   }
   if (!board_address && /^https?:$/.test(window.location.protocol)) {
     fetch('pyrelle-config.json', {cache: 'no-cache'})
@@ -538,7 +553,7 @@
     board_button.blur();  // Space and Enter belong to the game
     const name = window.prompt('Votre nom au classement (16 caractères au plus) :', '');
     if (name === null || name.trim() === '') return;
-    const bytes = window.Module.FS.readFile(PROGRAM_DIR + '/pyrelle-jour.rpl');
+    const bytes = window.Module.FS.readFile(DAY_RUN);
     // The board's own address, relative to the page's or whole, with its API below it.
     const board = new URL(board_address, window.location.href).href.replace(/\/?$/, '/');
     const url = new URL('api/parties', board);
@@ -548,6 +563,8 @@
                                        headers: {'Content-Type': 'application/octet-stream'}});
       const said = await answer.json().catch(() => ({}));
       if (answer.status === 201) {
+        remember_sent(bytes);
+        board_button.hidden = true;
         tell('Classée au rang ' + said.rang + ' du jour, en ' +
              String(said.temps).replace('.', ',') + ' s.');
       } else {

@@ -38,6 +38,8 @@ const problems = [];
 // The day's best run kept by an earlier day's victory, as the page keeps it (base64).
 const keep = `window.localStorage.setItem('pyrelle-jour.rpl', '${
     readFileSync(day_run).toString('base64')}');`;
+// The same, as if nothing had been sent from this browser yet.
+const keep_unsent = `${keep} window.localStorage.removeItem('pyrelle.envoyee');`;
 const page = await open_page(browser, problems, keep);
 let asked = null;
 page.on('dialog', async (dialog) => {
@@ -53,6 +55,12 @@ await wait_for(page, () => /Classée au rang/.test(document.getElementById('avis
 const said = await page.$eval('#avis', (n) => n.textContent);
 check(said === 'Classée au rang 1 du jour, en 509,29 s.', `avis : ${said}`);
 check(asked !== null && asked.startsWith('Votre nom'), `le nom est demandé (${asked})`);
+// The run the board took is not offered again, now or after a reload.
+check(await page.$eval('#envoyer', (b) => b.hidden), 'le bouton part une fois la partie classée');
+await page.reload();
+await page.waitForFunction(() => window.Module && window.Module.FS, {timeout: 30000});
+await new Promise((done) => setTimeout(done, 500));
+check(await page.$eval('#envoyer', (b) => b.hidden), 'une partie classée n\'est plus proposée');
 const day = await (await fetch(`${board}/api/jours/20261211`)).json();
 check(day.parties.length === 1 && day.parties[0].nom === 'Zoé', 'la partie est au classement');
 
@@ -76,13 +84,13 @@ if (race.length === 1) {
 }
 
 // A host's config file names the board: the button is there too.
-const hosted = await open_page(browser, problems, keep);
+const hosted = await open_page(browser, problems, keep_unsent);
 await hosted.goto(`http://127.0.0.1:${page_port}/hote/`);
 await wait_for(hosted, () => !document.getElementById('envoyer').hidden,
                'le fichier de configuration de l\'hôte donne le classement');
 
 // Without a board's address, no button.
-const plain = await open_page(browser, problems, keep);
+const plain = await open_page(browser, problems, keep_unsent);
 await plain.goto(`http://127.0.0.1:${page_port}/`);
 await plain.waitForFunction(() => window.Module && window.Module.FS, {timeout: 30000});
 await new Promise((done) => setTimeout(done, 500));
