@@ -63,7 +63,7 @@ std::string replay_address(std::int64_t id) {
 }
 
 Reply submit_run(Store& store, std::string_view name, std::span<const std::uint8_t> body,
-                 std::int64_t now, VerifyGate* gate) {
+                 std::int64_t now, VerifyGate* gate, RefusedRuns* refused) {
     if (const auto problem = name_problem(name)) return error_reply(422, *problem);
     if (body.size() > kMaxRunBytes) return error_reply(413, "fichier trop grand (64 Kio au plus)");
     const auto screened = screen_run(body, board_days(now));
@@ -74,6 +74,8 @@ Reply submit_run(Store& store, std::string_view name, std::span<const std::uint8
     const Result<bool> known = store.holds(hash);
     if (!known.ok()) return store_failure(known.error());
     if (known.value()) return error_reply(422, kDuplicate);
+    if (const auto reason = refused ? refused->reason(hash) : std::nullopt)
+        return error_reply(422, *reason);
     const std::optional<VerifyGate::Pass> pass = gate ? std::optional(gate->enter()) : std::nullopt;
     if (pass && !pass->admitted()) {
         Reply reply = error_reply(503, "serveur occupé, réessayez dans un instant");
@@ -81,8 +83,10 @@ Reply submit_run(Store& store, std::string_view name, std::span<const std::uint8
         return reply;
     }
     const auto checked = prove_run(std::get<Replay>(screened));
-    if (const Refusal* refused = std::get_if<Refusal>(&checked))
-        return error_reply(422, refused->reason);
+    if (const Refusal* refusal = std::get_if<Refusal>(&checked)) {
+        if (refused) refused->add(hash, refusal->reason);
+        return error_reply(422, refusal->reason);
+    }
     const VerifiedRun& run = std::get<VerifiedRun>(checked);
     const StoredRun stored{run.day,
                            std::string(name),

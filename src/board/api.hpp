@@ -8,6 +8,7 @@
 
 #include "board/gate.hpp"
 #include "board/page.hpp"
+#include "board/refused_runs.hpp"
 #include "board/store.hpp"
 
 namespace pyrelle {
@@ -26,9 +27,10 @@ inline constexpr std::uint32_t kBoardLines = 100;
 // POST /api/parties?nom=NOM with the replay as body, at Unix time `now`: 201 with the run's
 // rank and replayed time once it is committed, 422 with the French reason it is not ranked,
 // 503 when the store fails or `gate` has no room (nothing was kept; the client may send it
-// again). Only a run that passed the checks that cost nothing waits at the gate to be played.
+// again). Only a run that passed the checks that cost nothing waits at the gate to be played;
+// one `refused` remembers as refused after playing it is refused again at once.
 Reply submit_run(Store& store, std::string_view name, std::span<const std::uint8_t> body,
-                 std::int64_t now, VerifyGate* gate = nullptr);
+                 std::int64_t now, VerifyGate* gate = nullptr, RefusedRuns* refused = nullptr);
 // GET /api/jours/AAAAMMJJ: the day's board as JSON.
 Reply day_board(Store& store, std::string_view day);
 // GET /api/parties/ID.rpl: the replay's bytes.

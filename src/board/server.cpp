@@ -40,6 +40,7 @@ int serve_board(const ServerOptions& options, Store& store,
                 const std::function<void(std::function<void()> stop)>& on_start) {
     httplib::Server server;
     VerifyGate gate(options.verifications, options.queue);
+    RefusedRuns refused(kRefusedRunsRemembered);
     RateLimit limit(options.burst, options.period);
     const std::uint32_t threads = options.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
@@ -101,7 +102,8 @@ int serve_board(const ServerOptions& options, Store& store,
         if (too_large) return send(res, error_reply(413, "fichier trop grand (64 Kio au plus)"));
         if (too_slow || !read_whole)
             return send(res, error_reply(408, "envoi trop lent ou interrompu"));
-        send(res, submit_run(store, req.get_param_value("nom"), body, now_seconds(options), &gate));
+        send(res, submit_run(store, req.get_param_value("nom"), body, now_seconds(options), &gate,
+                             &refused));
     });
     server.Get(R"(/api/jours/([^/]*))", [&](const httplib::Request& req, httplib::Response& res) {
         send(res, day_board(store, req.matches[1].str()));

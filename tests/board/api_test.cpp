@@ -100,6 +100,30 @@ TEST(SubmitRun, OnlyARunThatPassedTheFreeChecksWaitsToBePlayed) {
     EXPECT_EQ(room.running(), 0u);  // the slot is given back
 }
 
+// A run refused after it was played is refused again at once, with the same reason, without
+// waiting to be played: the same hostile bytes sent over and over cost one verification.
+TEST(SubmitRun, ARunRefusedOncePlayedIsNotPlayedAgain) {
+    Board board;
+    Replay tampered = decode_replay(bytes_of(fixtures::kDayRun)).value();
+    tampered.end.state ^= 1;
+    const std::vector<std::uint8_t> changed_end = encode_replay(tampered);
+    RefusedRuns refused(kRefusedRunsRemembered);
+    VerifyGate room(1, 0);
+    const Reply played =
+        submit_run(*board.store, "Zoé", changed_end, kNoonOfTheEleventh, &room, &refused);
+    ASSERT_EQ(played.status, 422) << played.body;
+    VerifyGate full(0, 0);
+    const Reply again =
+        submit_run(*board.store, "Léa", changed_end, kNoonOfTheEleventh, &full, &refused);
+    EXPECT_EQ(again.status, 422) << again.body;
+    EXPECT_EQ(again.body, played.body);
+    // A valid run is never taken for one refused.
+    EXPECT_EQ(submit_run(*board.store, "Zoé", bytes_of(fixtures::kDayRun), kNoonOfTheEleventh,
+                         &full, &refused)
+                  .status,
+              503);
+}
+
 TEST(BoardRequests, UnknownDaysAndReplaysAre404) {
     Board board;
     for (const char* day : {"2026121", "202612111", "2026-12-", "abcdefgh", ""})
@@ -141,6 +165,19 @@ TEST(BoardPage, NamesAreEscapedAndEachLineLinksToTheGameWatchingAndRacingItsRun)
     EXPECT_NE(elsewhere.find("href=\"https://jeu.example/?fantome=https%3A//tableau.example/api/"
                              "parties/4.rpl\""),
               std::string::npos);
+}
+
+// The oldest refusals are forgotten first, and only beyond the bound.
+TEST(RefusedRuns, RemembersTheLatestUpToItsBound) {
+    RefusedRuns refused(2);
+    refused.add("a", "raison a");
+    refused.add("b", "raison b");
+    refused.add("a", "autre");  // known already: kept as it was, not counted again
+    EXPECT_EQ(refused.reason("a"), "raison a");
+    refused.add("c", "raison c");
+    EXPECT_EQ(refused.reason("a"), std::nullopt);
+    EXPECT_EQ(refused.reason("b"), "raison b");
+    EXPECT_EQ(refused.reason("c"), "raison c");
 }
 
 TEST(BoardPage, TimesReadAsTheGameShowsThem) {
