@@ -42,10 +42,10 @@ trap cleanup EXIT
 "$pg_bin/psql" -h "$work" -U pyrelle -d postgres -qc 'CREATE DATABASE board' >/dev/null
 pg() { echo "postgresql:///$1?host=$work&user=pyrelle"; }
 
-# The store's rules on PostgreSQL (the same tests as on SQLite).
-PYRELLE_TEST_PG=$(pg unit) "$unit" --gtest_filter='Stores/StoreTest.*/1' >"$work/unit.log" 2>&1 ||
-    fail "tests du stockage PostgreSQL : $(tail -n 30 "$work/unit.log")"
-grep -q '\[  PASSED  \] 4 tests' "$work/unit.log" || fail "tests non joués : $(cat "$work/unit.log")"
+# The store's rules on PostgreSQL (the same tests as on SQLite), and a dropped connection.
+PYRELLE_TEST_PG=$(pg unit) "$unit" --gtest_filter='Stores/StoreTest.*/1:PgStore.*' \
+    >"$work/unit.log" 2>&1 || fail "tests du stockage PostgreSQL : $(tail -n 30 "$work/unit.log")"
+grep -q '\[  PASSED  \] 5 tests' "$work/unit.log" || fail "tests non joués : $(cat "$work/unit.log")"
 
 # Runs of the 11th's cave, each its own bytes.
 mkdir "$work/runs"
