@@ -8,27 +8,13 @@
 #include <string>
 
 #include "engine/loop/step_loop.hpp"
+#include "game/autopilot_keys.hpp"
 #include "game/game.hpp"
 #include "game/level/autopilot.hpp"
 #include "game/replay.hpp"
 #include "game/replay_play.hpp"
 
-namespace {
-
 using namespace pyrelle;
-
-// Each axis past 0.38: the sectors of eight directions.
-Keys keys_toward(Vec2 direction) {
-    constexpr float kAxis = 0.38f;
-    Keys keys;
-    keys.up = direction.y < -kAxis;
-    keys.down = direction.y > kAxis;
-    keys.left = direction.x < -kAxis;
-    keys.right = direction.x > kAxis;
-    return keys;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3 || argc > 5) {

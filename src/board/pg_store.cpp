@@ -3,8 +3,9 @@
 #include <libpq-fe.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <vector>
+
+#include "board/connection_pool.hpp"
 
 namespace pyrelle {
 namespace {
@@ -81,18 +82,24 @@ Result<std::unique_ptr<Connection>> connect(const std::string& address, bool cre
     return c;
 }
 
+// A connection found broken after a request (the database restarted) is dropped, and the next
+// request opens a new one.
+bool still_connected(const Connection& c) {
+    return PQstatus(c.pg) == CONNECTION_OK;
+}
+
 std::int64_t number(const PGresult* r, int row, int column) {
     return std::strtoll(PQgetvalue(r, row, column), nullptr, 10);
 }
 
 class PgStore final : public Store {
   public:
-    PgStore(std::string address, std::unique_ptr<Connection> first) : address_(std::move(address)) {
-        idle_.push_back(std::move(first));
-    }
+    PgStore(std::string address, std::unique_ptr<Connection> first)
+        : address_(std::move(address)),
+          pool_([this] { return connect(address_, false); }, std::move(first), still_connected) {}
 
     Result<Added> add(const StoredRun& run) override {
-        return with_connection<Added>([&](Connection& c) -> Result<Added> {
+        return pool_.with_connection<Added>([&](Connection& c) -> Result<Added> {
             const std::string day = std::to_string(run.day);
             const std::string cs = std::to_string(run.centiseconds);
             const std::string steps = std::to_string(run.steps);
@@ -126,7 +133,7 @@ class PgStore final : public Store {
     }
 
     Result<bool> holds(const std::string& hash) override {
-        return with_connection<bool>([&](Connection& c) -> Result<bool> {
+        return pool_.with_connection<bool>([&](Connection& c) -> Result<bool> {
             const char* values[1] = {hash.c_str()};
             Reply found(PQexecPrepared(c.pg, kHolds.name, 1, values, nullptr, nullptr, 0));
             if (PQresultStatus(found.r) != PGRES_TUPLES_OK) return pg_failure(c.pg, "lecture");
@@ -136,7 +143,7 @@ class PgStore final : public Store {
 
     Result<std::vector<BoardLine>> day(std::uint32_t day, std::uint32_t most) override {
         using Lines = std::vector<BoardLine>;
-        return with_connection<Lines>([&](Connection& c) -> Result<Lines> {
+        return pool_.with_connection<Lines>([&](Connection& c) -> Result<Lines> {
             const std::string d = std::to_string(day);
             const std::string m = std::to_string(most);
             const char* values[2] = {d.c_str(), m.c_str()};
@@ -158,7 +165,7 @@ class PgStore final : public Store {
 
     Result<std::optional<std::vector<std::uint8_t>>> replay(std::int64_t id) override {
         using Bytes = std::optional<std::vector<std::uint8_t>>;
-        return with_connection<Bytes>([&](Connection& c) -> Result<Bytes> {
+        return pool_.with_connection<Bytes>([&](Connection& c) -> Result<Bytes> {
             const std::string i = std::to_string(id);
             const char* values[1] = {i.c_str()};
             // Binary results: the bytes as stored, not bytea's hexadecimal text.
@@ -173,32 +180,7 @@ class PgStore final : public Store {
 
   private:
     std::string address_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<Connection>> idle_;
-
-    // Runs `use` on a connection of its own; a connection found broken afterwards (the
-    // database restarted) is dropped, and the next request opens a new one.
-    template <typename T, typename Use>
-    Result<T> with_connection(Use use) {
-        std::unique_ptr<Connection> c;
-        {
-            std::lock_guard lock(mutex_);
-            if (!idle_.empty()) {
-                c = std::move(idle_.back());
-                idle_.pop_back();
-            }
-        }
-        if (!c) {
-            auto opened = connect(address_, false);
-            if (!opened.ok()) return opened.failure();
-            c = std::move(opened).value();
-        }
-        Result<T> result = use(*c);
-        if (PQstatus(c->pg) != CONNECTION_OK) return result;
-        std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(c));
-        return result;
-    }
+    ConnectionPool<Connection> pool_;
 };
 
 }  // namespace

@@ -2,8 +2,9 @@
 
 #include <sqlite3.h>
 
-#include <mutex>
 #include <vector>
+
+#include "board/connection_pool.hpp"
 
 namespace pyrelle {
 namespace {
@@ -85,12 +86,12 @@ struct Bound {
 
 class SqliteStore final : public Store {
   public:
-    SqliteStore(std::string path, std::unique_ptr<Connection> first) : path_(std::move(path)) {
-        idle_.push_back(std::move(first));
-    }
+    SqliteStore(std::string path, std::unique_ptr<Connection> first)
+        : path_(std::move(path)),
+          pool_([this] { return connect(path_, false); }, std::move(first)) {}
 
     Result<Added> add(const StoredRun& run) override {
-        return with_connection<Added>([&](Connection& c) -> Result<Added> {
+        return pool_.with_connection<Added>([&](Connection& c) -> Result<Added> {
             Added added;
             {
                 Bound b(c.statements[kAdd]);
@@ -127,7 +128,7 @@ class SqliteStore final : public Store {
     }
 
     Result<bool> holds(const std::string& hash) override {
-        return with_connection<bool>([&](Connection& c) -> Result<bool> {
+        return pool_.with_connection<bool>([&](Connection& c) -> Result<bool> {
             Bound b(c.statements[kHolds]);
             sqlite3_bind_text(b.s, 1, hash.data(), static_cast<int>(hash.size()), SQLITE_STATIC);
             const int step = sqlite3_step(b.s);
@@ -138,7 +139,7 @@ class SqliteStore final : public Store {
 
     Result<std::vector<BoardLine>> day(std::uint32_t day, std::uint32_t most) override {
         using Lines = std::vector<BoardLine>;
-        return with_connection<Lines>([&](Connection& c) -> Result<Lines> {
+        return pool_.with_connection<Lines>([&](Connection& c) -> Result<Lines> {
             Bound b(c.statements[kDay]);
             sqlite3_bind_int64(b.s, 1, day);
             sqlite3_bind_int64(b.s, 2, most);
@@ -162,7 +163,7 @@ class SqliteStore final : public Store {
 
     Result<std::optional<std::vector<std::uint8_t>>> replay(std::int64_t id) override {
         using Bytes = std::optional<std::vector<std::uint8_t>>;
-        return with_connection<Bytes>([&](Connection& c) -> Result<Bytes> {
+        return pool_.with_connection<Bytes>([&](Connection& c) -> Result<Bytes> {
             Bound b(c.statements[kReplay]);
             sqlite3_bind_int64(b.s, 1, id);
             const int step = sqlite3_step(b.s);
@@ -176,30 +177,7 @@ class SqliteStore final : public Store {
 
   private:
     std::string path_;
-    std::mutex mutex_;
-    std::vector<std::unique_ptr<Connection>> idle_;
-
-    // Runs `use` on a connection of its own: one from the idle ones, or a new one.
-    template <typename T, typename Use>
-    Result<T> with_connection(Use use) {
-        std::unique_ptr<Connection> c;
-        {
-            std::lock_guard lock(mutex_);
-            if (!idle_.empty()) {
-                c = std::move(idle_.back());
-                idle_.pop_back();
-            }
-        }
-        if (!c) {
-            auto opened = connect(path_, false);
-            if (!opened.ok()) return opened.failure();
-            c = std::move(opened).value();
-        }
-        Result<T> result = use(*c);
-        std::lock_guard lock(mutex_);
-        idle_.push_back(std::move(c));
-        return result;
-    }
+    ConnectionPool<Connection> pool_;
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
-# Helpers for the board's tests over real loopback HTTP. Source it after tests/app/lib.sh.
+# Helpers for the board's tests over real loopback HTTP, and those of tests/app/lib.sh. Source
+# it after `set -euo pipefail`.
 
+source "$(dirname "${BASH_SOURCE[0]}")/../app/lib.sh"
 DATA="$(cd "$(dirname "${BASH_SOURCE[0]}")/../data/board" && pwd)"
 # Noon UTC on 11 December 2026: the board then takes the caves of the 11th and the 10th.
 NOON=1796990400
@@ -19,6 +21,16 @@ start_board() {  # log-file binary options…
         sleep 0.05
     done
     [ -n "$URL" ] || fail "le serveur ne dit pas son adresse : $(cat "$log")"
+}
+
+# Flies the 11th's cave with tools/fly_day once per WAIT, into PREFIX<WAIT>.rpl: WAIT steps
+# on the title before Enter give other bytes for the same flight, hence another run.
+fly_runs() {  # tools-dir prefix wait…
+    local tools=$1 prefix=$2 wait
+    shift 2
+    for wait in "$@"; do
+        "$tools/fly_day" 20261211 "$prefix$wait.rpl" "$wait" >/dev/null || fail "fly_day $wait"
+    done
 }
 
 # POSTs a file as a run: sets CODE and BODY.

@@ -5,7 +5,6 @@
 # Usage: board_page_test.sh PYRELLE_TABLEAU
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/../app/lib.sh"
 source "$here/board_lib.sh"
 bin=$1
 repo="$(cd "$here/../.." && pwd)"

@@ -3,18 +3,14 @@
 # page, the limits (size, slowness, verifications at once, per address), CORS, SIGTERM.
 # Usage: board_test.sh PYRELLE_TABLEAU TOOLS_DIR
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/../app/lib.sh"
-source "$here/board_lib.sh"
+source "$(dirname "$0")/board_lib.sh"
 bin=$1
 tools=$2
 work=$(mktemp -d)
 trap 'kill $BOARD_PID 2>/dev/null || true; rm -rf "$work"' EXIT
 BOARD_PID=""
 # More runs of the 11th's cave: the same flight after a few more steps on the title.
-for wait in 3 5 7; do
-    "$tools/fly_day" 20261211 "$work/run$wait.rpl" "$wait" >/dev/null || fail "fly_day $wait"
-done
+fly_runs "$tools" "$work/run" 3 5 7
 
 start_board "$work/log" "$bin" --base "$work/t.sqlite" --rafale 9 --intervalle-ms 60000 \
     --delai 1 --verifications 1 --file 0 --origine http://page.example

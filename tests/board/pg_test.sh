@@ -6,9 +6,7 @@
 # Usage: pg_test.sh PYRELLE_TABLEAU TOOLS_DIR PYRELLE_BOARD_TESTS
 # Exits 77 (skipped) when no PostgreSQL server is installed.
 set -euo pipefail
-here="$(cd "$(dirname "$0")" && pwd)"
-source "$here/../app/lib.sh"
-source "$here/board_lib.sh"
+source "$(dirname "$0")/board_lib.sh"
 bin=$1
 tools=$2
 unit=$3
@@ -42,16 +40,14 @@ trap cleanup EXIT
 "$pg_bin/psql" -h "$work" -U pyrelle -d postgres -qc 'CREATE DATABASE board' >/dev/null
 pg() { echo "postgresql:///$1?host=$work&user=pyrelle"; }
 
-# The store's rules on PostgreSQL (the same tests as on SQLite).
-PYRELLE_TEST_PG=$(pg unit) "$unit" --gtest_filter='Stores/StoreTest.*/1' >"$work/unit.log" 2>&1 ||
-    fail "tests du stockage PostgreSQL : $(tail -n 30 "$work/unit.log")"
-grep -q '\[  PASSED  \] 4 tests' "$work/unit.log" || fail "tests non joués : $(cat "$work/unit.log")"
+# The store's rules on PostgreSQL (the same tests as on SQLite), and a dropped connection.
+PYRELLE_TEST_PG=$(pg unit) "$unit" --gtest_filter='Stores/StoreTest.*/1:PgStore.*' \
+    >"$work/unit.log" 2>&1 || fail "tests du stockage PostgreSQL : $(tail -n 30 "$work/unit.log")"
+grep -q '\[  PASSED  \] 5 tests' "$work/unit.log" || fail "tests non joués : $(cat "$work/unit.log")"
 
 # Runs of the 11th's cave, each its own bytes.
 mkdir "$work/runs"
-for wait in $(seq 1 10); do
-    "$tools/fly_day" 20261211 "$work/runs/$wait.rpl" "$wait" >/dev/null || fail "fly_day $wait"
-done
+fly_runs "$tools" "$work/runs/" $(seq 1 10)
 
 # Two servers, one database: the same run sent to both at once is kept once.
 start_board "$work/a.log" "$bin" --base "$(pg board)"

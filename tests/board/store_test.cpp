@@ -1,6 +1,7 @@
 #include "board/store.hpp"
 
 #include <gtest/gtest.h>
+#include <libpq-fe.h>
 
 #include <cstdlib>
 #include <random>
@@ -168,6 +169,33 @@ TEST(SqliteStore, AFileThatCannotBeOpenedSaysWhy) {
     const auto store = open_store("/nonexistent-folder/tableau.sqlite");
     ASSERT_FALSE(store.ok());
     EXPECT_NE(store.error().find("/nonexistent-folder/tableau.sqlite"), std::string::npos);
+}
+
+// A restarted database costs the request that was on the dropped connection, not the ones
+// after it: they get a new connection.
+TEST(PgStore, AConnectionTheServerDroppedIsReplaced) {
+    const char* pg = std::getenv("PYRELLE_TEST_PG");
+    if (!pg) GTEST_SKIP() << "no PostgreSQL given (PYRELLE_TEST_PG)";
+    auto opened = open_store(pg);
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    const std::unique_ptr<Store> store = std::move(opened).value();
+    ASSERT_TRUE(store->holds("h").ok());
+    // As a restart would: the database's other client sessions end (the store's one
+    // connection), and the call waits until they have.
+    const std::unique_ptr<PGconn, decltype(&PQfinish)> admin(PQconnectdb(pg), PQfinish);
+    ASSERT_EQ(PQstatus(admin.get()), CONNECTION_OK) << PQerrorMessage(admin.get());
+    const std::unique_ptr<PGresult, decltype(&PQclear)> ended(
+        PQexec(
+            admin.get(),
+            "SELECT pg_terminate_backend(pid, 10000) FROM pg_stat_activity WHERE datname = "
+            "current_database() AND pid <> pg_backend_pid() AND backend_type = 'client backend'"),
+        PQclear);
+    ASSERT_EQ(PQresultStatus(ended.get()), PGRES_TUPLES_OK) << PQerrorMessage(admin.get());
+    ASSERT_EQ(PQntuples(ended.get()), 1);
+    ASSERT_STREQ(PQgetvalue(ended.get(), 0, 0), "t");
+    EXPECT_FALSE(store->holds("h").ok());
+    const auto after = store->holds("h");
+    EXPECT_TRUE(after.ok()) << after.error();
 }
 
 }  // namespace

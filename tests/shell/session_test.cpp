@@ -6,6 +6,7 @@
 
 #include "engine/loop/step_loop.hpp"
 #include "file_fixtures.hpp"
+#include "game/autopilot_keys.hpp"
 #include "game/level/autopilot.hpp"
 #include "shell/startup.hpp"
 
@@ -13,18 +14,6 @@ namespace pyrelle {
 namespace {
 
 using fixtures::TempDir;
-
-// Keys a player would press to fly where the autopilot steers: each axis past 0.38 (the
-// sectors of eight directions).
-Keys keys_toward(Vec2 direction) {
-    constexpr float kAxis = 0.38f;
-    Keys keys;
-    keys.up = direction.y < -kAxis;
-    keys.down = direction.y > kAxis;
-    keys.left = direction.x < -kAxis;
-    keys.right = direction.x > kAxis;
-    return keys;
-}
 
 struct Played {
     Replay replay;
