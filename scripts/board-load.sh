@@ -37,16 +37,27 @@ head -c 70000 /dev/urandom >"$work/runs/h-big.rpl"
 pid=$!
 for _ in $(seq 100); do grep -q '^pyrelle-tableau : http' "$work/log" && break; sleep 0.05; done
 url=$(sed -n 's|^pyrelle-tableau : \(http://[0-9.:]*\)/$|\1|p' "$work/log")
-post() {  # file name → the status
+post() {  # file name → the status (000: no answer)
     curl -s -o /dev/null -w '%{http_code}' --data-binary @"$1" --url-query "nom=$2" \
-        "$url/api/parties" || echo 000
+        "$url/api/parties" || true
 }
 
-# 1. The board read by 64 connections while two submitters keep the verifications busy.
-for i in $(seq 1 10); do post "$work/runs/v$i.rpl" "V$i" >/dev/null; done
-( for k in $(seq 1 200); do post "$work/runs/h-end.rpl" "X$k" >/dev/null; done ) &
+# 1. The board read by 64 connections while two submitters keep the verifications busy, each
+# with runs of its own whose recorded end is changed: every one is played whole, then refused
+# (the same bytes twice would be refused at once).
+mkdir "$work/busy"
+size=$(stat -c %s "$work/runs/v1.rpl")
+for k in $(seq 0 399); do
+    at=$((size - 1 - k % 4))
+    was=$(od -An -tu1 -j "$at" -N1 "$work/runs/v1.rpl" | tr -d ' ')
+    cp "$work/runs/v1.rpl" "$work/busy/$k.rpl"
+    printf "\\$(printf '%03o' $((was ^ (k / 4 + 1))))" |
+        dd of="$work/busy/$k.rpl" bs=1 seek="$at" conv=notrunc 2>/dev/null
+done
+for i in $(seq 1 10); do echo "v$i $(post "$work/runs/v$i.rpl" "V$i")"; done >"$work/s0.txt"
+( for k in $(seq 0 2 399); do post "$work/busy/$k.rpl" "X$k" >/dev/null; done ) &
 busy1=$!
-( for k in $(seq 1 200); do post "$work/runs/h-end.rpl" "Y$k" >/dev/null; done ) &
+( for k in $(seq 1 2 399); do post "$work/busy/$k.rpl" "Y$k" >/dev/null; done ) &
 busy2=$!
 wrk -t 2 -c 64 -d 20s --latency "$url/api/jours/20261211" >"$work/wrk.txt"
 kill $busy1 $busy2 2>/dev/null || true
@@ -56,7 +67,10 @@ grep -E 'Requests/sec|Latency  |99%|50%|Non-2xx|Socket errors|requests in' "$wor
 
 # 2. Fifty submitters for a minute: submitter s takes the valid runs s, s+50, … and the
 # hostile ones, over and over; a valid run is sent again after its 201, to be refused as known.
+# On this one machine the clients, fifty shells starting curl again and again, would take the
+# cores the verifications need: they run at the lowest priority, as clients elsewhere would.
 end=$(($(date +%s) + 60))
+renice -n 19 $$ >/dev/null
 for s in $(seq 1 50); do
     (
         while [ "$(date +%s)" -lt "$end" ]; do
@@ -76,14 +90,17 @@ cat "$work"/s*.txt >"$work/all.txt"
 echo "== 50 envoyeurs, 60 s =="
 awk '{split($1, a, "-"); k = (a[1] == "h") ? $1 : "valides"; n[k " " $2]++} END {for (x in n) print x, n[x]}' \
     "$work/all.txt" | sort
-unexpected=$(awk '$1 ~ /^v/ && $2 !~ /^(201|422|503)$/ || $1 ~ /^h-/ && $2 !~ /^(422|413|503)$/' \
+# An oversized body may also be cut while it is still being sent (000): the board answers 413
+# on its announced length and closes without reading it, and the client can miss the answer.
+unexpected=$(awk '$1 ~ /^v/ && $2 !~ /^(201|422|503)$/ || $1 ~ /^h-/ && $2 !~ /^(422|413|503)$/ &&
+                  !($1 == "h-big" && $2 == "000")' \
     "$work/all.txt" | wc -l)
 ranked_201=$(awk '$1 ~ /^v/ && $2 == 201 {print $1}' "$work/all.txt" | sort | uniq -c)
 twice=$(awk '$1 > 1' <<<"$ranked_201" | wc -l)
 on_board=$(curl -s "$url/api/jours/20261211" | grep -o '"nom":"V[0-9]*"' | sort | uniq -c)
 board_twice=$(awk '$1 > 1' <<<"$on_board" | wc -l)
 echo "réponses inattendues : $unexpected"
-echo "parties valides acceptées : $(wc -l <<<"$ranked_201"), dont acceptées deux fois : $twice"
+echo "parties valides classées : $(wc -l <<<"$ranked_201") sur $valid, dont deux fois : $twice"
 echo "au classement (100 premières lignes) : $(wc -l <<<"$on_board"), en double : $board_twice"
 kill -TERM "$pid"
 wait "$pid" || true

@@ -4,6 +4,7 @@
 
 #include <variant>
 
+#include "board/low_priority.hpp"
 #include "board/name.hpp"
 #include "board/page.hpp"
 #include "board/run_check.hpp"
@@ -82,7 +83,14 @@ Reply submit_run(Store& store, std::string_view name, std::span<const std::uint8
         reply.headers.emplace_back("Retry-After", "2");
         return reply;
     }
-    const auto checked = prove_run(std::get<Replay>(screened));
+    // Played behind the gate (the server), a run is played below the requests' priority.
+    std::variant<VerifiedRun, Refusal> checked = Refusal{};
+    const auto play = [&] { checked = prove_run(std::get<Replay>(screened)); };
+    if (pass) {
+        run_at_low_priority(play);
+    } else {
+        play();
+    }
     if (const Refusal* refusal = std::get_if<Refusal>(&checked)) {
         if (refused) refused->add(hash, refusal->reason);
         return error_reply(422, refusal->reason);

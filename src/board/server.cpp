@@ -1,6 +1,7 @@
 #include "board/server.hpp"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +16,9 @@ namespace pyrelle {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// Connections waiting to be accepted; the kernel caps it at net.core.somaxconn.
+constexpr int kListenQueue = 1024;
 
 void send(httplib::Response& res, const Reply& reply) {
     res.status = reply.status;
@@ -47,6 +51,19 @@ int serve_board(const ServerOptions& options, Store& store,
     server.set_read_timeout(options.read_timeout);
     server.set_write_timeout(options.read_timeout);
     server.set_keep_alive_timeout(2);
+    // A reader that keeps its connection is not made to open another every five requests,
+    // and an answer written in two parts is not held back until the first is acknowledged
+    // (40 ms of delayed acknowledgement on every request).
+    server.set_keep_alive_max_count(1000);
+    server.set_tcp_nodelay(true);
+    // The listening socket, to give it a longer queue once bound: the library's holds 5
+    // connections, so that 64 clients connecting at once lose SYNs and wait a second.
+    int listening = -1;
+    server.set_socket_options([&listening](int sock) {
+        const int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;
+    });
     server.set_payload_max_length(kMaxRunBytes);
 
     // Cross-origin calls from the pages named, and from no other.
@@ -131,6 +148,8 @@ int serve_board(const ServerOptions& options, Store& store,
                      options.host.c_str(), options.port);
         return 1;
     }
+    // Listening again on a listening socket only changes its queue's length.
+    if (listening >= 0) ::listen(listening, kListenQueue);
     std::printf("pyrelle-tableau : http://%s:%d/\n", options.host.c_str(), port);
     std::fflush(stdout);
     on_start([&server] { server.stop(); });

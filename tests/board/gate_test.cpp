@@ -1,9 +1,15 @@
 #include "board/gate.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
+
+#include "board/low_priority.hpp"
 
 namespace pyrelle {
 namespace {
@@ -53,6 +59,26 @@ TEST(RateLimit, ABurstThenOnePerPeriodPerAddress) {
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(limit.allow("10.0.0.1", t0 + 1h)) << i;
     EXPECT_FALSE(limit.allow("10.0.0.1", t0 + 1h));
+}
+
+// A verification runs on a thread of its own, lowered below the caller, which stays as it was;
+// what it throws reaches the caller.
+TEST(LowPriority, TheWorkRunsLoweredOnAnotherThreadAndItsThrowsComeBack) {
+    const auto nice_of_this_thread = [] {
+        return getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    };
+    const int caller = nice_of_this_thread();
+    int worker = caller;
+    pid_t worker_id = gettid();
+    run_at_low_priority([&] {
+        worker = nice_of_this_thread();
+        worker_id = gettid();
+    });
+    EXPECT_NE(worker_id, gettid());
+    EXPECT_EQ(worker, std::min(caller + kVerificationNice, 19));
+    EXPECT_EQ(nice_of_this_thread(), caller);
+    EXPECT_THROW(run_at_low_priority([] { throw std::runtime_error("panne"); }),
+                 std::runtime_error);
 }
 
 }  // namespace
