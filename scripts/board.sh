@@ -13,5 +13,10 @@ echo "compilation de pyrelle-tableau…" >&2
     cmake --build --preset release --target pyrelle-tableau >&2)
 bin="$here/build/release/src/board/pyrelle-tableau"
 [ -x "$bin" ] || { echo "pyrelle-tableau n'a pas été construit (bibliothèques manquantes ?)" >&2; exit 1; }
-# The defaults come first: any option given again wins (the server reads left to right).
-exec "$bin" --hote 127.0.0.1 --port 8080 --base tableau.sqlite "$@"
+# The defaults come first: any option given again wins (the server reads left to right). The
+# browser game, when it has been built (scripts/web.sh), is served at /jeu/, where the board's
+# page links to it.
+defaults=(--hote 127.0.0.1 --port 8080 --base tableau.sqlite)
+site="$here/build/web/site"
+[ -f "$site/pyrelle.wasm" ] && defaults+=(--site "$site")
+exec "$bin" "${defaults[@]}" "$@"

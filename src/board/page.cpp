@@ -56,7 +56,7 @@ std::string board_page(const std::vector<DayBoard>& days, std::uint32_t today,
         "<title>Pyrelle — classement de la caverne du jour</title>\n"
         "<style>body{font-family:sans-serif;background:#10121a;color:#e6dcc8;max-width:40em;"
         "margin:auto;padding:1em}table{border-collapse:collapse;width:100%}"
-        "td,th{padding:.2em .6em;text-align:left}td.t{text-align:right}a{color:#f0c860}"
+        "td,th{padding:.2em .6em;text-align:left}.t{text-align:right}a{color:#f0c860}"
         "</style>\n</head>\n<body>\n<h1>Caverne du jour</h1>\n"
         "<p>Chaque temps est prouvé : le serveur a rejoué la partie jusqu'à la Source. "
         "Un nom montre la partie dans le jeu ; « Défier » la court contre son fantôme.</p>\n";
@@ -66,7 +66,7 @@ std::string board_page(const std::vector<DayBoard>& days, std::uint32_t today,
             page += "<p>Aucune partie pour l'instant.</p>\n";
             continue;
         }
-        page += "<table>\n<tr><th>Rang</th><th>Nom</th><th>Temps</th><th></th></tr>\n";
+        page += "<table>\n<tr><th>Rang</th><th>Nom</th><th class=\"t\">Temps</th><th></th></tr>\n";
         // Today's runs are raced in the day's cave, so that the race counts for the day; an
         // earlier day's in its own cave.
         const std::string race = board.day == today ? "?daily&fantome=" : "?fantome=";
