@@ -44,6 +44,19 @@ pyrelle::Options game_options(const pyrelle::Options& given, const pyrelle::Repl
     return options;
 }
 
+// Reads a replay named on the command line into `into`; false when it cannot, said as
+// "`what` illisible (path) : why".
+bool read_given_replay(const std::string& path, const char* what,
+                       std::optional<pyrelle::Replay>& into) {
+    auto read = pyrelle::read_replay(path);
+    if (!read.ok()) {
+        std::fprintf(stderr, "%s illisible (%s) : %s\n", what, path.c_str(), read.error().c_str());
+        return false;
+    }
+    into = std::move(read).value();
+    return true;
+}
+
 void say_unrecorded(const std::string& path, const std::string& why) {
     std::fprintf(stderr, "%s\n", pyrelle::unrecorded_line(path, why).c_str());
 }
@@ -69,27 +82,13 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::optional<pyrelle::Replay> replay;
-    if (given.replay_path) {
-        auto read = pyrelle::read_replay(*given.replay_path);
-        if (!read.ok()) {
-            std::fprintf(stderr, "relecture illisible (%s) : %s\n", given.replay_path->c_str(),
-                         read.error().c_str());
-            return 2;
-        }
-        replay = std::move(read).value();
-    }
+    if (given.replay_path && !read_given_replay(*given.replay_path, "relecture", replay)) return 2;
     // A run to race that cannot be read is said before the game starts; a replay being
     // watched races nothing.
     std::optional<pyrelle::Replay> ghost;
-    if (given.ghost_replay_path && !replay) {
-        auto read = pyrelle::read_replay(*given.ghost_replay_path);
-        if (!read.ok()) {
-            std::fprintf(stderr, "fantôme illisible (%s) : %s\n", given.ghost_replay_path->c_str(),
-                         read.error().c_str());
-            return 2;
-        }
-        ghost = std::move(read).value();
-    }
+    if (given.ghost_replay_path && !replay &&
+        !read_given_replay(*given.ghost_replay_path, "fantôme", ghost))
+        return 2;
     // A recording that could not be written is known before the game starts, not after it.
     std::optional<pyrelle::PendingFile> record;
     if (given.record_path) {
